@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ColFileReader.h"
+
+// Reader of Vantrel's level collision files: a 4-byte `limit` field, then entries
+// (a FourCC name and a model) up to the end of the file.
+class VXColFileReader : public ColFileReader {
+public:
+    explicit VXColFileReader(const char* path);
+    explicit VXColFileReader(RsInStream& in);
+
+    bool readNext(ColModel& model) override;
+    // Reads one source model and converts it into `model` under `name`.
+    void readModel(ColModel& model, const char* name);
+
+    // Zero means the file holds no entries; any other value lets reading proceed.
+    uint32_t limit;
+    // Never advanced: entries end where fewer than 9 bytes remain.
+    uint32_t cursor = 0;
+};

@@ -1,0 +1,13 @@
+#include "VXGeometry.h"
+
+#include "serial/RsString.h"
+
+VXGeometry::VXGeometry(RsInStream& in, uint8_t n)
+{
+    PtrArray<SerializableContainer> parts{&spheres, &lines, &boxes, &vertices, &faces};
+    for (uint32_t i = 0; i < parts.count; ++i) {
+        parts.data[i]->loadCounted(in);
+        if (i == uint32_t(n) + 1 && parts.data[i]->byteSize() != 0)
+            throw RsString("not suported");
+    }
+}

@@ -1,0 +1,98 @@
+#include "RsFileStream.h"
+
+#include <sys/stat.h>
+
+#include "RsString.h"
+
+// Static lifetime, in this order: the table of open handles, then the name tables.
+std::map<FILE*, uint8_t> RsFileStream::openFiles;
+const StringArray RsFileStream::directionNames{"reading", "writing"};
+const StringArray RsFileStream::modeNames{"text", "binary"};
+
+namespace {
+
+const char accessCharacters[2] = {'r', 'w'};
+const char translationCharacters[2] = {'\0', 'b'};
+
+[[noreturn]] void throwOpenFailure(const char* path, bool write, bool binary)
+{
+    throw RsString("failed to open file %s for %s %s", 128, path,
+                   RsFileStream::modeNames.at(binary).c_str(),
+                   RsFileStream::directionNames.at(write).c_str());
+}
+
+} // namespace
+
+RsFileStream::RsFileStream(const char* path, bool write, bool binary)
+{
+    // "%c%c" with a zero translation character ends the text after the access
+    // character, so a text-mode open uses "r" or "w", never a "t".
+    RsString mode("%c%c", 3, accessCharacters[write], translationCharacters[binary]);
+    file = std::fopen(path, mode.c_str());
+    if (!file)
+        throwOpenFailure(path, write, binary);
+    openFiles[file] = 1;
+}
+
+RsFileStream::~RsFileStream()
+{
+    uint8_t& entry = openFiles[file];
+    --entry;
+    if (entry == 0) {
+        openFiles.erase(file);
+        std::fclose(file);
+    }
+}
+
+RsFileInStream::RsFileInStream(const char* path) : RsFileStream(path, false, true)
+{
+    // The size comes from the handle just opened, never from seeking to the end.
+    // A file whose size cannot be read fails the open; one of 4 GiB or more cannot
+    // be described by the 32-bit positions of the format and is refused here.
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0)
+        throwOpenFailure(path, false, true);
+    if (static_cast<uint64_t>(status.st_size) > UINT32_MAX)
+        throw RsString("file %s is too large: %u MiB, the limit is 4 GiB", 128, path,
+                       static_cast<unsigned>(status.st_size >> 20));
+    fileSize = static_cast<uint32_t>(status.st_size);
+}
+
+void RsFileInStream::seek(int32_t offset)
+{
+    if (std::fseek(file, offset, SEEK_SET) != 0)
+        throw RsString("seek failed");
+}
+
+void RsFileInStream::skip(int32_t offset)
+{
+    if (std::fseek(file, offset, SEEK_CUR) != 0)
+        throw RsString("seek failed");
+}
+
+void RsFileInStream::read(void* buffer, uint32_t length)
+{
+    if (std::fread(buffer, length, 1, file) == 0)
+        throw RsString("failed reading %u Byte from file", 64, length);
+}
+
+uint32_t RsFileInStream::tell()
+{
+    return static_cast<uint32_t>(std::ftell(file));
+}
+
+RsFileOutStream::RsFileOutStream(const char* path) : RsFileStream(path, true, true) {}
+
+void RsFileOutStream::write(const void* data, uint32_t length)
+{
+    if (std::fwrite(data, length, 1, file) == 0)
+        throw RsString("failed writing %u Byte to file", 64, length);
+    unflushed = length > UINT32_MAX - unflushed ? UINT32_MAX : unflushed + length;
+}
+
+void RsFileOutStream::flush()
+{
+    if (std::fflush(file) != 0)
+        throw RsString("failed writing %u Byte to file", 64, unflushed);
+    unflushed = 0;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+
+#include "RsContainer.h"
+#include "RsStream.h"
+
+// Owns one buffered C runtime file handle. Every handle a stream opened is entered
+// in `openFiles`, and a stream closes only a handle found there.
+class RsFileStream {
+public:
+    RsFileStream(const char* path, bool write, bool binary);
+    RsFileStream(const RsFileStream&) = delete;
+    RsFileStream& operator=(const RsFileStream&) = delete;
+    virtual ~RsFileStream();
+
+    // Handles opened by file streams, each with count 1 while its stream lives.
+    static std::map<FILE*, uint8_t> openFiles;
+    // Names used by the open failure message, indexed by the write and binary flags.
+    static const StringArray directionNames;
+    static const StringArray modeNames;
+
+protected:
+    FILE* file;
+};
+
+class RsFileInStream : public RsFileStream, public RsInStream {
+public:
+    explicit RsFileInStream(const char* path);
+
+    void seek(int32_t offset) override;
+    void skip(int32_t offset) override;
+    uint32_t size() override { return fileSize; }
+    void read(void* buffer, uint32_t length) override;
+    uint32_t tell() override;
+
+private:
+    // Taken once from the file system right after the open; never changes.
+    uint32_t fileSize;
+};
+
+class RsFileOutStream : public RsFileStream, public RsOutStream {
+public:
+    explicit RsFileOutStream(const char* path);
+
+    void write(const void* data, uint32_t length) override;
+
+    // Hands every buffered byte to the file system. Closing the file does not report
+    // a failure, so a writer calls this before it treats the output as complete.
+    void flush();
+
+private:
+    // Bytes handed to the C runtime since the last successful flush.
+    uint32_t unflushed = 0;
+};

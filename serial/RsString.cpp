@@ -1,0 +1,106 @@
+#include "RsString.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr unsigned lengthMessageHint = 64;
+
+// Builds "failed to alocate %u Byte for String" without ever asking for the same
+// copy again: if even this short message cannot be copied, memory is gone for good
+// and the program ends with the message on stderr.
+[[noreturn]] void throwStringAllocationFailure(size_t length)
+{
+    char buffer[lengthMessageHint];
+    std::snprintf(buffer, sizeof buffer, "failed to alocate %u Byte for String",
+                  static_cast<unsigned>(length));
+    char* copy = new (std::nothrow) char[std::strlen(buffer) + 1];
+    if (!copy) {
+        std::fputs(buffer, stderr);
+        std::fputc('\n', stderr);
+        std::abort();
+    }
+    delete[] copy;
+    throw RsString(buffer);
+}
+
+} // namespace
+
+RsString::RsString(const char* source)
+{
+    copyFrom(source);
+}
+
+RsString::RsString(const char* format, unsigned hint, ...)
+{
+    if (hint < 2)
+        hint = 2;
+
+    // First pass into a stack buffer of `hint` bytes (every hint in use is far below
+    // its capacity). A text that does not fit is formatted a second time straight
+    // into its final heap array, so the only heap block is the final text.
+    char local[256];
+    if (hint > sizeof local)
+        hint = sizeof local;
+    va_list args;
+    va_start(args, hint);
+    int needed = std::vsnprintf(local, hint, format, args);
+    va_end(args);
+
+    if (needed <= 0)
+        throw RsString("failed to build String");
+    if (static_cast<unsigned>(needed) < hint) {
+        copyFrom(local);
+        return;
+    }
+
+    size_t length = static_cast<size_t>(needed);
+    char* whole = new (std::nothrow) char[length + 1];
+    if (!whole)
+        throwStringAllocationFailure(length);
+    va_start(args, hint);
+    std::vsnprintf(whole, length + 1, format, args);
+    va_end(args);
+    text = whole;
+}
+
+RsString::RsString(const RsString& other)
+{
+    copyFrom(other.text);
+}
+
+RsString::RsString(RsString&& other) noexcept : text(other.text)
+{
+    other.text = nullptr;
+}
+
+RsString::~RsString()
+{
+    delete[] text;
+}
+
+RsString& RsString::operator=(const RsString& other)
+{
+    if (this != &other) {
+        delete[] text;
+        text = nullptr;
+        copyFrom(other.text);
+    }
+    return *this;
+}
+
+void RsString::copyFrom(const char* source)
+{
+    if (!source || !*source)
+        return;
+    size_t length = std::strlen(source);
+    char* copy = new (std::nothrow) char[length + 1];
+    if (!copy)
+        throwStringAllocationFailure(length);
+    std::memcpy(copy, source, length + 1);
+    text = copy;
+}
