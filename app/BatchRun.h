@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "BatchObserver.h"
+
+// One source file and the COL2 file it becomes.
+struct BatchJob {
+    wxString source;
+    wxString output;
+};
+
+struct BatchSummary {
+    size_t files = 0;        // source files converted completely
+    size_t failed = 0;       // source files that failed
+    uint64_t models = 0;     // entries written
+    uint64_t bytesWritten = 0;
+    double seconds = 0;
+};
+
+// The conversion of a levels folder into an output folder, shared by the window and
+// the command-line program. Needs wxBase only.
+class BatchRun {
+public:
+    BatchRun(const wxString& levelsPath, const wxString& outputPath, BatchObserver& observer);
+
+    // Every "*.col" below the levels folder (any letter case, hidden entries
+    // included), in listing order, with its output path: the output folder, the name
+    // of the folder that directly holds the source, extension "col". Links to folders
+    // are followed, but a folder already visited is not entered again; only regular
+    // files are listed. What is skipped is reported as a notice.
+    std::vector<BatchJob> list();
+
+    // False when the last list() could not open the levels folder.
+    bool levelsListed() const { return listed; }
+
+    // Converts the jobs in order. Each output is written to a temporary file in the
+    // output folder and renamed over its final name only when the source converted
+    // completely. Stops at the first failure unless `keepGoing`.
+    BatchSummary convert(const std::vector<BatchJob>& jobs, bool keepGoing = false);
+
+private:
+    // Converts one file; throws RsString on failure. Returns the entries written.
+    uint64_t convertFile(const BatchJob& job, uint64_t& bytesWritten);
+
+    wxString levels;
+    wxString output;
+    BatchObserver& observer;
+    bool listed = false;
+};
+
+// The narrow form of a path for the file streams, through the toolkit's file-name
+// conversion. Throws RsString naming the path when it cannot be converted.
+std::string narrowPath(const wxString& path);
+
+// On Linux a process started in the plain C locale would refuse every non-ASCII
+// file name; file names there are UTF-8, as GTK assumes too. Call once at start-up.
+void useUtf8FileNames();

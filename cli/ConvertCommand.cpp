@@ -1,0 +1,134 @@
+#include "ConvertCommand.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "app/BatchRun.h"
+
+namespace {
+
+const char usage[] =
+    "usage: wextil-convert [--keep-going] [--dry-run] LEVELS OUTPUT\n"
+    "\n"
+    "Converts every *.col level collision file below the folder LEVELS into one\n"
+    "COL2 file in the folder OUTPUT, named after the folder that holds the source.\n"
+    "\n"
+    "  --keep-going  convert every file it can and report every failure\n"
+    "  --dry-run     print each source and the output it would become; write nothing\n"
+    "  --help        show this text\n"
+    "  --version     show the version\n"
+    "\n"
+    "Exit status: 0 success, 1 a file failed, 2 wrong usage.\n";
+
+void printLine(FILE* stream, const wxString& text)
+{
+    wxScopedCharBuffer bytes = text.mb_str(*wxConvFileName);
+    std::fprintf(stream, "%s\n", bytes.data() ? bytes.data() : "");
+}
+
+// Errors and notices go to stderr, one line each; progress only on a terminal.
+class ConsoleObserver final : public BatchObserver {
+public:
+    ConsoleObserver() : progress(::isatty(STDERR_FILENO) == 1) {}
+
+    void fileStarted(const BatchJob& job, size_t index, size_t total) override
+    {
+        if (!progress)
+            return;
+        clearProgress();
+        wxString line = wxString::Format("[%zu/%zu] %s", index + 1, total, job.source);
+        wxScopedCharBuffer bytes = line.mb_str(*wxConvFileName);
+        std::fprintf(stderr, "%s", bytes.data() ? bytes.data() : "");
+        std::fflush(stderr);
+        progressShown = true;
+    }
+
+    void notice(const wxString& path, const wxString& text) override
+    {
+        clearProgress();
+        printLine(stderr, path + ": warning: " + text);
+    }
+
+    void fileFailed(const wxString& path, const wxString& text) override
+    {
+        clearProgress();
+        printLine(stderr, path + ": " + text);
+    }
+
+    void clearProgress()
+    {
+        if (progressShown)
+            std::fputs("\r\033[K", stderr);
+        progressShown = false;
+    }
+
+private:
+    bool progress;
+    bool progressShown = false;
+};
+
+} // namespace
+
+int runConvertCommand(int argc, char** argv)
+{
+    bool keepGoing = false;
+    bool dryRun = false;
+    std::vector<wxString> paths;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (!optionsEnded && std::strcmp(argument, "--") == 0) {
+            optionsEnded = true;
+        } else if (!optionsEnded && std::strcmp(argument, "--help") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        } else if (!optionsEnded && std::strcmp(argument, "--version") == 0) {
+            std::printf("wextil-convert %s\n", WEXTIL_VERSION);
+            return 0;
+        } else if (!optionsEnded && std::strcmp(argument, "--keep-going") == 0) {
+            keepGoing = true;
+        } else if (!optionsEnded && std::strcmp(argument, "--dry-run") == 0) {
+            dryRun = true;
+        } else if (!optionsEnded && argument[0] == '-' && argument[1] != '\0') {
+            std::fprintf(stderr, "wextil-convert: unknown option %s\n%s", argument, usage);
+            return 2;
+        } else {
+            paths.push_back(wxString(argument, *wxConvFileName));
+        }
+    }
+    if (paths.size() != 2) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    if (paths[0].empty() || paths[1].empty()) {
+        std::fputs("path missing\n", stderr);
+        return 2;
+    }
+
+    ConsoleObserver observer;
+    BatchRun run(paths[0], paths[1], observer);
+    std::vector<BatchJob> jobs = run.list();
+    if (!run.levelsListed()) {
+        printLine(stderr, paths[0] + ": the levels folder cannot be listed");
+        return 2;
+    }
+
+    if (dryRun) {
+        for (const BatchJob& job : jobs)
+            printLine(stdout, job.source + " -> " + job.output);
+        std::printf("%zu files would be converted; nothing was written\n", jobs.size());
+        return 0;
+    }
+
+    BatchSummary summary = run.convert(jobs, keepGoing);
+    observer.clearProgress();
+    std::printf("%zu files converted, %zu failed, %llu models, %llu bytes written, %.2f s\n",
+                summary.files, summary.failed, static_cast<unsigned long long>(summary.models),
+                static_cast<unsigned long long>(summary.bytesWritten), summary.seconds);
+    return summary.failed ? 1 : 0;
+}
