@@ -4,95 +4,25 @@
 #include <unistd.h>
 
 #include <langinfo.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <chrono>
 #include <exception>
 #include <map>
 #include <memory>
-#include <set>
-#include <utility>
 
-#include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/log.h>
 #include <wx/strconv.h>
 
+#include "SourceListing.h"
 #include "col2/GTAColFileWriter.h"
 #include "collision/VXColFileReader.h"
 #include "serial/RsString.h"
 
 namespace {
-
-// The folder identity that survives links: never enter the same one twice.
-using FolderId = std::pair<dev_t, ino_t>;
-
-bool statPath(const wxString& path, struct stat& status)
-{
-    wxCharBuffer narrow = path.fn_str();
-    return narrow.data() && *narrow.data() && ::stat(narrow.data(), &status) == 0;
-}
-
-bool hasColExtension(const wxString& path)
-{
-    wxString name = wxFileName(path).GetFullName();
-    return name.length() >= 4 && name.Right(4).IsSameAs(".col", false);
-}
-
-// Collects the source files below the levels folder in the order wxDir walks it
-// (sub-folders first, then the files of each folder).
-class SourceTraverser final : public wxDirTraverser {
-public:
-    SourceTraverser(const wxString& levelsPath, BatchObserver& runObserver)
-        : observer(runObserver)
-    {
-        struct stat status;
-        if (statPath(levelsPath, status))
-            visited.insert({status.st_dev, status.st_ino});
-    }
-
-    wxDirTraverseResult OnFile(const wxString& path) override
-    {
-        if (!hasColExtension(path))
-            return wxDIR_CONTINUE;
-        struct stat status;
-        if (!statPath(path, status))
-            observer.notice(path, "skipped: the file cannot be read (a broken link?)");
-        else if (!S_ISREG(status.st_mode))
-            observer.notice(path, "skipped: not a regular file");
-        else if (wxFileName(path).GetDirCount() == 0)
-            observer.notice(path, "skipped: no folder holds this file to name its output after");
-        else
-            sources.push_back(path);
-        return wxDIR_CONTINUE;
-    }
-
-    wxDirTraverseResult OnDir(const wxString& path) override
-    {
-        struct stat status;
-        if (!statPath(path, status)) {
-            observer.notice(path, "skipped: the folder cannot be read");
-            return wxDIR_IGNORE;
-        }
-        if (!visited.insert({status.st_dev, status.st_ino}).second) {
-            observer.notice(path, "skipped: this folder was already visited (a link loop?)");
-            return wxDIR_IGNORE;
-        }
-        return wxDIR_CONTINUE;
-    }
-
-    wxDirTraverseResult OnOpenError(const wxString& path) override
-    {
-        observer.notice(path, "skipped: the folder cannot be opened");
-        return wxDIR_IGNORE;
-    }
-
-    std::vector<wxString> sources;
-
-private:
-    BatchObserver& observer;
-    std::set<FolderId> visited;
-};
 
 // The name a temporary output gets beside its final name; hidden, and unique to
 // this process so that two runs into one folder do not share it.
@@ -102,6 +32,17 @@ wxString temporaryPathFor(const wxFileName& final)
     temporary.SetFullName(wxString::Format(".%s.%ld.part", final.GetFullName(),
                                            static_cast<long>(::getpid())));
     return temporary.GetFullPath();
+}
+
+// Every entry allocates and frees one model's arrays. glibc would give the large
+// ones back to the system after each entry and fault them in afresh for the next;
+// keeping them in the heap for the run halves the time of a large level set.
+void keepModelMemoryInHeap()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
 }
 
 wxString messageOf(const RsString& error)
@@ -141,24 +82,32 @@ BatchRun::BatchRun(const wxString& levelsPath, const wxString& outputPath,
 std::vector<BatchJob> BatchRun::list()
 {
     std::vector<BatchJob> jobs;
-    wxDir folder;
-    {
-        wxLogNull quiet; // an unreadable levels folder is reported by levelsListed()
-        listed = folder.Open(levels);
-    }
-    if (!listed)
+    // An absolute, normalised levels path gives "." or "levels/" their real folder
+    // name for the files lying directly in the levels folder.
+    wxFileName levelsName = wxFileName::DirName(levels);
+    levelsName.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
+    std::string root;
+    try {
+        root = narrowPath(levelsName.GetPath());
+    } catch (const RsString&) {
+        listed = false;
         return jobs;
-
-    SourceTraverser traverser(levels, observer);
-    {
-        wxLogNull quiet; // folders that cannot be opened are reported as notices
-        folder.Traverse(traverser, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
     }
+    std::string rootName;
+    if (levelsName.GetDirCount() > 0)
+        rootName = narrowPath(levelsName.GetDirs().Last());
 
-    for (const wxString& source : traverser.sources) {
-        wxFileName sourceName(source);
-        wxString folderName = sourceName.GetDirs().Last();
-        jobs.push_back({source, wxFileName(output, folderName, "col").GetFullPath()});
+    SourceListing listing(observer);
+    listed = listing.list(root, rootName);
+    for (const SourceListing::Source& source : listing.sources) {
+        wxString path(source.path.c_str(), *wxConvFileName);
+        wxString folder(source.folderName.c_str(), *wxConvFileName);
+        if (path.empty() || folder.empty()) {
+            observer.notice(wxString::From8BitData(source.path.c_str()),
+                            "skipped: the name cannot be converted to text");
+            continue;
+        }
+        jobs.push_back({path, wxFileName(output, folder, "col").GetFullPath()});
     }
     return jobs;
 }
@@ -166,6 +115,7 @@ std::vector<BatchJob> BatchRun::list()
 BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing)
 {
     auto start = std::chrono::steady_clock::now();
+    keepModelMemoryInHeap();
     BatchSummary summary;
     // The output names written so far in this run, with the source each came from:
     // a later source of the same name replaces the earlier output.
@@ -233,6 +183,7 @@ uint64_t BatchRun::convertFile(const BatchJob& job, uint64_t& bytesWritten)
             ++models;
         }
         writer->finish();
+        bytesWritten += writer->bytesWritten();
         clamped = writer->clampedComponents();
         truncated = writer->truncatedNames();
         writer.reset();
@@ -242,9 +193,6 @@ uint64_t BatchRun::convertFile(const BatchJob& job, uint64_t& bytesWritten)
         throw;
     }
 
-    struct stat status;
-    if (::stat(temporaryPath.c_str(), &status) == 0)
-        bytesWritten += static_cast<uint64_t>(status.st_size);
     if (!wxRenameFile(temporary, job.output, true)) {
         wxRemoveFile(temporary);
         throw RsString("failed to replace %s with the converted file", 128,

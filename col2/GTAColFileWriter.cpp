@@ -110,8 +110,7 @@ void GTACol2FileWriter::writeModel(const ColModel& model)
     packFaces(faces.data, model.faces.data, model.faces.count);
     DataContainer<FixPointVector<3, 128>> vertices;
     vertices.allocate(model.vertices.count, nullptr);
-    for (uint32_t i = 0; i < model.vertices.count; ++i)
-        clampedComponentCount += packFixPoint(vertices.data[i], model.vertices.data[i]);
+    clampedComponentCount += packFixPoints(vertices.data, model.vertices.data, model.vertices.count);
     DataContainer<FaceGroup> faceGroups(model.faceGroups);
     OptionalPadding padding(model.vertices.count % 2 != 0);
     FaceGroupCount faceGroupCount(model.faceGroups.count);
@@ -145,4 +144,5 @@ void GTACol2FileWriter::writeEntry(const char* name, const PtrArray<Serializable
 
     for (uint32_t i = 0; i < parts.count; ++i)
         parts.data[i]->store(stream);
+    writtenBytes += sizeof start + size;
 }

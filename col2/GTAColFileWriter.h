@@ -52,11 +52,14 @@ public:
     void writeModel(const ColModel& model) override;
     void writeEntry(const char* name, const PtrArray<SerializableObject>& parts);
 
+    // Bytes of the entries written so far.
+    uint64_t bytesWritten() const { return writtenBytes; }
     // What was stored with loss so far, for the batch run to report.
     uint64_t clampedComponents() const { return clampedComponentCount; }
     uint32_t truncatedNames() const { return truncatedNameCount; }
 
 private:
+    uint64_t writtenBytes = 0;
     uint64_t clampedComponentCount = 0;
     uint32_t truncatedNameCount = 0;
 };

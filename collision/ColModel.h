@@ -19,6 +19,8 @@ struct ColModel {
     ColModel(const ColModel&) = delete;
     // Replaces every member by a deep copy of the other model's member.
     ColModel& operator=(const ColModel&) = default;
+    // Exchanges the whole content of two models without copying any array.
+    void swap(ColModel& other) noexcept;
 
     RsString name;
     Box boundingBox;

@@ -1,7 +1,5 @@
 #include "ElementConversion.h"
 
-#include <cmath>
-
 Vertex convertVertex(const VXVertex& source)
 {
     Vertex target;
@@ -34,26 +32,4 @@ void packFaces(ColFaceData* target, const ColFace* source, uint32_t n)
         target[i].material = source[i].surface.material;
         target[i].light = source[i].surface.light;
     }
-}
-
-int16_t packFixPoint(float component, bool& clamped)
-{
-    // The range test runs on the truncated product in floating point, where every
-    // value (infinities included) is defined; NaN fails both comparisons.
-    float product = std::trunc(component * FixPointVector<3, 128>::scale);
-    if (product >= -32768.0f && product <= 32767.0f) {
-        clamped = false;
-        return static_cast<int16_t>(product);
-    }
-    clamped = true;
-    return -32768;
-}
-
-unsigned packFixPoint(FixPointVector<3, 128>& target, const Vertex& source)
-{
-    bool clampedX, clampedY, clampedZ;
-    target.x = packFixPoint(source.x, clampedX);
-    target.y = packFixPoint(source.y, clampedY);
-    target.z = packFixPoint(source.z, clampedZ);
-    return unsigned(clampedX) + unsigned(clampedY) + unsigned(clampedZ);
 }

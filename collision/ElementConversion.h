@@ -18,9 +18,36 @@ Sphere convertSphere(const VXSphere& source);
 // material and light; flag and brightness are dropped.
 void packFaces(ColFaceData* target, const ColFace* source, uint32_t n);
 
-// One component in 1/128 units, truncated toward zero. A value outside the int16
-// range, or NaN, is stored as -32768; `clamped` is set so the loss can be reported.
-int16_t packFixPoint(float component, bool& clamped);
+// One component in 1/128 units, truncated toward zero. A value whose truncated
+// product falls outside the int16 range, or NaN, is stored as -32768; `clamped` is
+// set so that the loss can be reported. Inline so that the vertex loops of the
+// writer compile to straight-line code.
+inline int16_t packFixPoint(float component, bool& clamped)
+{
+    // Truncation toward zero keeps a product in range exactly when it lies strictly
+    // between -32769 and 32768; NaN fails both comparisons.
+    float product = component * FixPointVector<3, 128>::scale;
+    bool inRange = product > -32769.0f && product < 32768.0f;
+    clamped = !inRange;
+    return inRange ? static_cast<int16_t>(static_cast<int32_t>(product)) : int16_t(-32768);
+}
 
-// Packs a vertex component by component; returns how many components were clamped.
-unsigned packFixPoint(FixPointVector<3, 128>& target, const Vertex& source);
+// Packs n vertices component by component; returns how many components were clamped.
+inline uint32_t packFixPoints(FixPointVector<3, 128>* target, const Vertex* source, uint32_t n)
+{
+    uint32_t clampedCount = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        bool clampedX, clampedY, clampedZ;
+        target[i].x = packFixPoint(source[i].x, clampedX);
+        target[i].y = packFixPoint(source[i].y, clampedY);
+        target[i].z = packFixPoint(source[i].z, clampedZ);
+        clampedCount += uint32_t(clampedX) + uint32_t(clampedY) + uint32_t(clampedZ);
+    }
+    return clampedCount;
+}
+
+// Packs one vertex; returns how many of its components were clamped.
+inline unsigned packFixPoint(FixPointVector<3, 128>& target, const Vertex& source)
+{
+    return packFixPoints(&target, &source, 1);
+}

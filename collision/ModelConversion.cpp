@@ -49,5 +49,7 @@ void convertModel(ColModel& model, const char* name, const VXBounds& bounds,
     // Lines keep their source values: one block copy, no axis rule.
     converted.lines.allocate(geometry.lines.count, geometry.lines.data);
 
-    model = converted;
+    // The new model takes the place of the caller's: the same result as assigning
+    // it, without a second copy of every array. The old content goes with `converted`.
+    model.swap(converted);
 }

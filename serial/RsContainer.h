@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "RsString.h"
 
@@ -60,6 +61,13 @@ public:
     {
         checkIndex(index);
         return data[index];
+    }
+
+    // Exchanges the element arrays of two containers of the same type.
+    void swap(RsContainer& other) noexcept
+    {
+        std::swap(count, other.count);
+        std::swap(data, other.data);
     }
 
     // Drops every element; the container is empty afterwards.

@@ -62,23 +62,24 @@ void RsFileInStream::seek(int32_t offset)
 {
     if (std::fseek(file, offset, SEEK_SET) != 0)
         throw RsString("seek failed");
+    position = static_cast<uint32_t>(offset);
 }
 
 void RsFileInStream::skip(int32_t offset)
 {
     if (std::fseek(file, offset, SEEK_CUR) != 0)
         throw RsString("seek failed");
+    position = static_cast<uint32_t>(std::ftell(file));
 }
 
 void RsFileInStream::read(void* buffer, uint32_t length)
 {
-    if (std::fread(buffer, length, 1, file) == 0)
+    if (std::fread(buffer, length, 1, file) == 0) {
+        // A short read leaves the position wherever the runtime left it.
+        position = static_cast<uint32_t>(std::ftell(file));
         throw RsString("failed reading %u Byte from file", 64, length);
-}
-
-uint32_t RsFileInStream::tell()
-{
-    return static_cast<uint32_t>(std::ftell(file));
+    }
+    position += length;
 }
 
 RsFileOutStream::RsFileOutStream(const char* path) : RsFileStream(path, true, true) {}

@@ -34,11 +34,14 @@ public:
     void skip(int32_t offset) override;
     uint32_t size() override { return fileSize; }
     void read(void* buffer, uint32_t length) override;
-    uint32_t tell() override;
+    uint32_t tell() override { return position; }
 
 private:
     // Taken once from the file system right after the open; never changes.
     uint32_t fileSize;
+    // The read position as the C runtime keeps it, followed here because asking
+    // the runtime costs a system call per entry.
+    uint32_t position = 0;
 };
 
 class RsFileOutStream : public RsFileStream, public RsOutStream {

@@ -20,6 +20,12 @@ public:
     // The text, or "" when empty; the form every caller hands to the C runtime.
     const char* c_str() const { return text ? text : ""; }
     bool empty() const { return text == nullptr; }
+    void swap(RsString& other) noexcept
+    {
+        char* mine = text;
+        text = other.text;
+        other.text = mine;
+    }
 
 private:
     void copyFrom(const char* source);
