@@ -1,0 +1,41 @@
+#include "DialogExpectations.h"
+
+#include <gtest/gtest.h>
+
+wxString describeDialog(wxDialog* dialog)
+{
+    if (wxMessageDialog* box = dynamic_cast<wxMessageDialog*>(dialog))
+        return "message box \"" + box->GetMessage() + "\" / \"" + box->GetExtendedMessage() +
+               "\"";
+    return "dialog \"" + dialog->GetTitle() + "\"";
+}
+
+int StrictDialogHook::Enter(wxDialog* dialog)
+{
+    int answer = wxTestingModalHook::Enter(dialog);
+    return answer == wxID_NONE ? wxID_CANCEL : answer;
+}
+
+void StrictDialogHook::ReportFailure(const wxString& message)
+{
+    ADD_FAILURE_AT(where ? where : __FILE__, where ? lineNumber : __LINE__)
+        << message.utf8_string();
+}
+
+int ExpectBox::OnInvoked(wxMessageDialog* dialog) const
+{
+    ++record->count;
+    record->caption = dialog->GetCaption();
+    record->message = dialog->GetMessage();
+    record->details = dialog->GetExtendedMessage();
+    record->style = dialog->GetMessageDialogStyle();
+    if (during)
+        during();
+    return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
+}
+
+int UnexpectedDialogs::Enter(wxDialog* dialog)
+{
+    ADD_FAILURE() << "unexpected " << describeDialog(dialog).utf8_string();
+    return wxID_CANCEL;
+}

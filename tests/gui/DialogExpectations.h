@@ -1,0 +1,67 @@
+#pragma once
+
+// Modal boxes in the GUI tests: every box is answered by the test instead of
+// waiting for a user, and a box nobody expected fails the test that showed it.
+
+#include <wx/msgdlg.h>
+#include <wx/string.h>
+
+#include <functional>
+#include <utility>
+
+class StrictDialogHook;
+#define wxTEST_DIALOG_HOOK_CLASS StrictDialogHook
+#include <wx/testing.h>
+
+// wxTEST_DIALOG with failures reported to GoogleTest. A box that was not expected
+// is answered with Cancel rather than shown, so that it cannot block the run.
+class StrictDialogHook : public wxTestingModalHook {
+public:
+    StrictDialogHook(const char* file = nullptr, int line = 0, const char* func = nullptr)
+        : wxTestingModalHook(file, line, func), where(file), lineNumber(line)
+    {
+    }
+
+protected:
+    int Enter(wxDialog* dialog) override;
+    void ReportFailure(const wxString& message) override;
+
+private:
+    const char* where;
+    int lineNumber;
+};
+
+// What a message box showed.
+struct ShownBox {
+    int count = 0;
+    wxString caption;
+    wxString message;
+    wxString details; // the extended message below the headline
+    long style = 0;
+};
+
+// A message box answered with OK; what it showed is recorded in `seen`, and
+// `whileShown` runs while it is up (to look at the window at that moment).
+class ExpectBox : public wxExpectModal<wxMessageDialog> {
+public:
+    explicit ExpectBox(ShownBox& seen, std::function<void()> whileShown = {})
+        : wxExpectModal<wxMessageDialog>(wxOK), record(&seen), during(std::move(whileShown))
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override;
+
+private:
+    ShownBox* record;
+    std::function<void()> during;
+};
+
+// Registered for the whole test run, consulted after every other hook: a modal
+// dialog that no test expected fails the current test and is cancelled.
+class UnexpectedDialogs : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog* dialog) override;
+};
+
+wxString describeDialog(wxDialog* dialog);
