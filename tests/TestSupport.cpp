@@ -1,0 +1,130 @@
+#include "TestSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <stdexcept>
+
+#include <stdlib.h>
+
+// ---------------------------------------------------------------------------
+// The test program's operator new and delete
+
+namespace {
+
+// One thread runs the tests; these are plain counters.
+size_t requestCount = 0;
+size_t largestRequest = 0;
+size_t failingSize = 0; // 0: no request fails
+
+constexpr size_t filledPrefix = 4096;
+
+void* allocateBlock(size_t size) noexcept
+{
+    ++requestCount;
+    largestRequest = std::max(largestRequest, size);
+    if (failingSize != 0 && size == failingSize)
+        return nullptr;
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block)
+        std::memset(block, 0xA5, std::min(size, filledPrefix));
+    return block;
+}
+
+} // namespace
+
+void* operator new(size_t size)
+{
+    if (void* block = allocateBlock(size))
+        return block;
+    throw std::bad_alloc();
+}
+
+void* operator new[](size_t size)
+{
+    if (void* block = allocateBlock(size))
+        return block;
+    throw std::bad_alloc();
+}
+
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return allocateBlock(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return allocateBlock(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
+void operator delete[](void* block, size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+
+// Under AddressSanitizer a request that cannot be met must come back as a failure
+// for the allocation tests, not end the program (CTest sets the same option).
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+
+AllocationWatch::AllocationWatch() : startRequests(requestCount)
+{
+    largestRequest = 0;
+}
+
+size_t AllocationWatch::requests() const
+{
+    return requestCount - startRequests;
+}
+
+size_t AllocationWatch::largest() const
+{
+    return largestRequest;
+}
+
+FailingAllocations::FailingAllocations(size_t bytes)
+{
+    failingSize = bytes;
+}
+
+FailingAllocations::~FailingAllocations()
+{
+    failingSize = 0;
+}
+
+// ---------------------------------------------------------------------------
+// TempDir
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::path(::testing::TempDir()) / "wextil-XXXXXX").string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data()))
+        throw std::runtime_error("cannot create a temporary folder from " + pattern);
+    root = name.data();
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+
+std::string TempDir::writeFile(const std::string& name, const std::vector<uint8_t>& bytes) const
+{
+    std::string full = path(name);
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + full);
+    return full;
+}
+
+std::vector<uint8_t> TempDir::readFile(const std::string& name) const
+{
+    std::ifstream in(path(name), std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path(name));
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
+}

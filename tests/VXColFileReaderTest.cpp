@@ -1,0 +1,438 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "TestSupport.h"
+#include "collision/ModelConversion.h"
+#include "collision/VXColFileReader.h"
+#include "collision/VXGeometry.h"
+#include "serial/RsFileStream.h"
+#include "serial/RsMemoryStream.h"
+
+namespace {
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+const float qnan = std::nanf("");
+
+void expectVertex(const Vertex& actual, float x, float y, float z)
+{
+    EXPECT_EQ(bitsOf(actual.x), bitsOf(x)) << "x";
+    EXPECT_EQ(bitsOf(actual.y), bitsOf(y)) << "y";
+    EXPECT_EQ(bitsOf(actual.z), bitsOf(z)) << "z";
+}
+
+SourceModel emptyModel(const std::string& name, float marker = 0)
+{
+    SourceModel model;
+    model.name = name;
+    model.boundingSphere[3] = marker;
+    return model;
+}
+
+TEST(VXColFileReader, zeroLimitYieldsNoEntries)
+{
+    const Bytes file = sourceFile({emptyModel("first"), emptyModel("second")}, 0);
+    RsMemoryInStream in(file.bytes);
+    VXColFileReader reader(in);
+    EXPECT_EQ(reader.limit, 0u);
+    ColModel model;
+    EXPECT_FALSE(reader.readNext(model));
+    EXPECT_EQ(in.tell(), 4u);
+    EXPECT_TRUE(model.name.empty());
+}
+
+TEST(VXColFileReader, eightOrFewerTrailingBytesEndTheEntries)
+{
+    for (size_t extra = 0; extra <= 9; ++extra) {
+        SCOPED_TRACE(extra);
+        Bytes file = Bytes().u32(0x12345678).sourceName("A").zeros(8);
+        file.bytes.resize(4 + extra);
+        RsMemoryInStream in(file.bytes);
+        VXColFileReader reader(in);
+        ColModel model;
+        if (extra <= 8) {
+            EXPECT_FALSE(reader.readNext(model));
+        } else {
+            // Nine bytes: an entry is attempted, and its bounds block is cut short.
+            EXPECT_THROWS_MESSAGE(reader.readNext(model), "failed reading 40 Byte from file");
+        }
+    }
+}
+
+// The model starts right after the group that holds the name's zero: the marker in
+// the bounding sphere radius is found only when the name took the right groups.
+TEST(VXColFileReader, readsNamesInWholeGroups)
+{
+    struct Case {
+        const char* name;
+        uint32_t nameBytes;
+    };
+    const Case cases[] = {
+        {"abc", 4}, {"abcd", 8}, {"abcde", 8}, {"", 4}, {"ABCDEFGHIJKLMNOPQRSTUVW", 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = sourceFile({emptyModel(c.name, 42.5f)});
+        ASSERT_EQ(file.size(), 4 + c.nameBytes + 60);
+        RsMemoryInStream in(file.bytes);
+        VXColFileReader reader(in);
+        ColModel model;
+        ASSERT_TRUE(reader.readNext(model));
+        EXPECT_STREQ(model.name.c_str(), c.name);
+        EXPECT_EQ(model.name.empty(), c.name[0] == '\0');
+        EXPECT_EQ(model.boundingSphere.radius, 42.5f);
+        EXPECT_EQ(in.tell(), file.size());
+        EXPECT_FALSE(reader.readNext(model));
+    }
+}
+
+TEST(VXColFileReader, emptyModelConvertsToEmptyContainersAndConvertedBounds)
+{
+    SourceModel source = emptyModel("m");
+    const float sphere[4] = {1, 2, 3, 4};
+    const float box[6] = {-1, -2, -3, 1, 2, 3};
+    std::copy(sphere, sphere + 4, source.boundingSphere);
+    std::copy(box, box + 6, source.boundingBox);
+    const Bytes file = sourceFile({source});
+    RsMemoryInStream in(file.bytes);
+    VXColFileReader reader(in);
+    ColModel model;
+    ASSERT_TRUE(reader.readNext(model));
+    EXPECT_EQ(in.tell(), 4u + 4u + 60u);
+    expectVertex(model.boundingSphere.center, 1, -3, 2);
+    EXPECT_EQ(model.boundingSphere.radius, 4);
+    expectVertex(model.boundingBox.min, -1, 3, -2);
+    expectVertex(model.boundingBox.max, 1, -3, 2);
+    ColModel expected;
+    expected.name = RsString("m");
+    expected.boundingSphere = Sphere{{1, -3, 2}, 4};
+    expected.boundingBox = Box{{-1, 3, -2}, {1, -3, 2}};
+    EXPECT_TRUE(sameModel(model, expected));
+}
+
+TEST(VXColFileReader, convertsEveryArrayIntoTargetAxes)
+{
+    SourceModel source = emptyModel("full");
+    source.spheres = {{0, 1, 2, 0.5f, {3, 0, 0, 255}}, {inf, qnan, 0, -1, {1, 2, 3, 4}}};
+    source.lines = {{{1, 2, 3}, {4, 5, 6}}};
+    source.vertices = {{1, 2, 3}, {5, 7, 0}, {0, 0, -0.0f}};
+    // Indices are taken as they are, beyond the vertex count too.
+    source.faces = {{7, 8, 9}, {100, 200, 4000000000u}};
+    const Bytes file = sourceFile({source});
+    RsMemoryInStream in(file.bytes);
+    VXColFileReader reader(in);
+    ColModel model;
+    ASSERT_TRUE(reader.readNext(model));
+
+    ASSERT_EQ(model.spheres.count, 2u);
+    expectVertex(model.spheres.data[0].center, 0, -2, 1);
+    EXPECT_EQ(model.spheres.data[0].radius, 0.5f);
+    const ColSurface& surface = model.spheres.data[0].surface;
+    EXPECT_EQ(surface.material, 3);
+    EXPECT_EQ(surface.flag, 0);
+    EXPECT_EQ(surface.brightness, 0);
+    EXPECT_EQ(surface.light, 255);
+    expectVertex(model.spheres.data[1].center, inf, -0.0f, qnan);
+    EXPECT_EQ(model.spheres.data[1].radius, -1);
+    EXPECT_EQ(model.spheres.data[1].surface.brightness, 3);
+
+    ASSERT_EQ(model.lines.count, 1u);
+    expectVertex(model.lines.data[0].start, 1, 2, 3);
+    expectVertex(model.lines.data[0].end, 4, 5, 6);
+
+    ASSERT_EQ(model.vertices.count, 3u);
+    expectVertex(model.vertices.data[0], 1, -3, 2);
+    expectVertex(model.vertices.data[1], 5, -0.0f, 7);
+    expectVertex(model.vertices.data[2], 0, 0.0f, 0);
+
+    ASSERT_EQ(model.faces.count, 2u);
+    const ColFace& first = model.faces.data[0];
+    EXPECT_EQ(first.a, 7u);
+    EXPECT_EQ(first.b, 8u);
+    EXPECT_EQ(first.c, 9u);
+    EXPECT_EQ(first.surface.material | first.surface.flag | first.surface.brightness |
+                  first.surface.light,
+              0);
+    EXPECT_EQ(model.faces.data[1].c, 4000000000u);
+    EXPECT_EQ(model.faces.data[1].surface.light, 0);
+
+    EXPECT_EQ(model.boxes.count, 0u);
+    EXPECT_EQ(model.faceGroups.count, 0u);
+}
+
+TEST(VXColFileReader, refusesBoxesOnceTheyAreRead)
+{
+    SourceModel source = emptyModel("boxed");
+    source.spheres = {{0, 0, 0, 1, {}}};
+    source.boxes = {{{0, 0, 0}, {1, 1, 1}, {}}};
+    source.vertices = {{1, 1, 1}};
+    const Bytes file = sourceFile({source});
+    RsMemoryInStream in(file.bytes);
+    VXColFileReader reader(in);
+    ColModel model;
+    EXPECT_THROWS_MESSAGE(reader.readNext(model), "not suported");
+    // limit, name, bounds, spheres, lines and boxes were read; the vertices were not.
+    EXPECT_EQ(in.tell(), 4u + 8u + 40u + (4u + 20u) + 4u + (4u + 28u));
+}
+
+TEST(VXColFileReader, cutFileFailsWithTheSizeOfTheCutRead)
+{
+    SourceModel source = emptyModel("cut");
+    source.vertices = {{1, 2, 3}};
+    source.faces = {{0, 0, 0}};
+    const Bytes whole = sourceFile({source});
+    const size_t modelStart = 4 + 4;
+    struct Case {
+        size_t length;
+        const char* message;
+    };
+    const Case cases[] = {
+        {modelStart + 20, "failed reading 40 Byte from file"},      // inside the bounds
+        {modelStart + 42, "failed reading 4 Byte from file"},       // inside the sphere count
+        {modelStart + 52 + 4 + 6, "failed reading 12 Byte from file"}, // inside the vertices
+        {whole.size() - 4, "failed reading 12 Byte from file"},     // inside the faces
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        Bytes cut;
+        cut.bytes.assign(whole.bytes.begin(), whole.bytes.begin() + long(c.length));
+        RsMemoryInStream in(cut.bytes);
+        VXColFileReader reader(in);
+        ColModel model;
+        EXPECT_THROWS_MESSAGE(reader.readNext(model), c.message);
+    }
+    const Bytes tooShort{1, 0, 0};
+    RsMemoryInStream in(tooShort.bytes);
+    EXPECT_THROWS_MESSAGE(VXColFileReader reader(in), "failed reading 4 Byte from file");
+}
+
+// A damaged count in each of the five arrays, and a name without a zero up to the
+// end of the file: each fails at once with the read it would need, and nothing of
+// the damaged size is ever allocated.
+TEST(VXColFileReader, damagedCountsFailWithoutBigAllocations)
+{
+    struct Case {
+        int damaged; // 0 spheres, 1 lines, 2 boxes, 3 vertices, 4 faces; -1 the name
+        uint32_t count;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, 0x7FFFFFFF, "failed reading 2147483647 elements of 20 Byte from file"},
+        {1, 0x7FFFFFFF, "failed reading 2147483647 elements of 24 Byte from file"},
+        {2, 0x7FFFFFFF, "failed reading 2147483647 elements of 28 Byte from file"},
+        {3, 0x7FFFFFFF, "failed reading 2147483647 elements of 12 Byte from file"},
+        {4, 0x7FFFFFFF, "failed reading 2147483647 elements of 12 Byte from file"},
+        {3, 0x00FFFFFF, "failed reading 201326580 Byte from file"},
+        {0, 0xFFFFFFFF, "failed reading 4294967295 elements of 20 Byte from file"},
+        {-1, 0, "failed reading 4 Byte from file"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Bytes file;
+        file.u32(1);
+        if (c.damaged < 0) {
+            file.padTo(100, 'x');
+        } else {
+            file.sourceName("bad").zeros(40);
+            for (int array = 0; array < c.damaged; ++array)
+                file.u32(0);
+            file.u32(c.count).padTo(100, 0);
+        }
+        ASSERT_EQ(file.size(), 100u);
+        {
+            SCOPED_TRACE("memory stream");
+            RsMemoryInStream in(file.bytes);
+            VXColFileReader reader(in);
+            ColModel model;
+            AllocationWatch watch;
+            EXPECT_THROWS_MESSAGE(reader.readNext(model), c.message);
+            EXPECT_LT(watch.largest(), 1024u);
+        }
+        {
+            SCOPED_TRACE("file stream");
+            const std::string path = dir.writeFile("damaged.col", file.bytes);
+            VXColFileReader reader(path.c_str());
+            ColModel model;
+            AllocationWatch watch;
+            EXPECT_THROWS_MESSAGE(reader.readNext(model), c.message);
+            EXPECT_LT(watch.largest(), 1024u);
+        }
+    }
+}
+
+// The five counted arrays of a model, without its bounds block.
+Bytes sourceArrays(const SourceModel& model)
+{
+    Bytes body = sourceModelBody(model);
+    body.bytes.erase(body.bytes.begin(), body.bytes.begin() + 40);
+    return body;
+}
+
+// The array at position n + 1 must be empty (the reader passes n = 1: the boxes);
+// it is refused once it has been read, and nothing after it is read.
+TEST(VXColFileReader, geometryRefusesTheArrayAfterPositionN)
+{
+    SourceModel one;
+    one.spheres = {{1, 2, 3, 4, {}}};
+    one.lines = {{{1, 1, 1}, {2, 2, 2}}};
+    one.boxes = {{{0, 0, 0}, {1, 1, 1}, {}}};
+    one.vertices = {{5, 6, 7}};
+    one.faces = {{0, 0, 0}};
+    const Bytes arrays = sourceArrays(one);
+    struct Case {
+        uint8_t n;
+        uint32_t endOfRefusedArray; // 0: nothing is refused
+    };
+    const Case cases[] = {
+        {0, 24 + 28}, {1, 24 + 28 + 32}, {2, 24 + 28 + 32 + 16}, {3, 24 + 28 + 32 + 16 + 16},
+        {4, 0}, {255, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.n));
+        RsMemoryInStream in(arrays.bytes);
+        if (c.endOfRefusedArray != 0) {
+            EXPECT_THROWS_MESSAGE(VXGeometry geometry(in, c.n), "not suported");
+            EXPECT_EQ(in.tell(), c.endOfRefusedArray);
+        } else {
+            VXGeometry geometry(in, c.n);
+            EXPECT_EQ(in.tell(), arrays.size());
+            EXPECT_EQ(geometry.spheres.count + geometry.lines.count + geometry.boxes.count +
+                          geometry.vertices.count + geometry.faces.count,
+                      5u);
+            EXPECT_EQ(geometry.vertices.data[0].z, 7);
+        }
+    }
+}
+
+// Boxes never come through the reader, but the conversion takes them: corner 0
+// becomes min and corner 1 max, each by the axis rule, and nothing sorts them.
+TEST(VXColFileReader, conversionTurnsBoxCornersWithoutSortingThem)
+{
+    SourceModel source;
+    source.boxes = {{{0, 0, 0}, {1, 1, 1}, {1, 2, 3, 4}}, {{-1, -2, -3}, {4, 5, 6}, {}}};
+    const Bytes arrays = sourceArrays(source);
+    RsMemoryInStream in(arrays.bytes);
+    VXGeometry geometry(in, 4);
+    const VXBounds bounds{};
+    ColModel model;
+    convertModel(model, "boxes", bounds, geometry);
+    EXPECT_STREQ(model.name.c_str(), "boxes");
+    ASSERT_EQ(model.boxes.count, 2u);
+    expectVertex(model.boxes.data[0].min, 0, -0.0f, 0);
+    expectVertex(model.boxes.data[0].max, 1, -1, 1);
+    EXPECT_GT(model.boxes.data[0].min.y, model.boxes.data[0].max.y);
+    EXPECT_EQ(model.boxes.data[0].surface.material, 1);
+    EXPECT_EQ(model.boxes.data[0].surface.light, 4);
+    expectVertex(model.boxes.data[1].min, -1, 3, -2);
+    expectVertex(model.boxes.data[1].max, 4, -6, 5);
+}
+
+TEST(VXColFileReader, eachEntryReplacesTheWholeModel)
+{
+    SourceModel first = emptyModel("first", 1);
+    first.spheres = {{1, 1, 1, 1, {}}, {2, 2, 2, 2, {}}};
+    first.vertices = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+    first.faces = {{0, 1, 2}};
+    SourceModel second = emptyModel("second", 2);
+    second.vertices = {{9, 8, 7}};
+    const Bytes file = sourceFile({first, second}).fill(8, 0xEE);
+    RsMemoryInStream in(file.bytes);
+    VXColFileReader reader(in);
+
+    ColModel model;
+    setElements(model.faceGroups, {faceGroup({0, 0, 0}, {1, 1, 1}, 0, 3)});
+    ASSERT_TRUE(reader.readNext(model));
+    EXPECT_STREQ(model.name.c_str(), "first");
+    EXPECT_EQ(model.spheres.count, 2u);
+    EXPECT_EQ(model.faceGroups.count, 0u);
+
+    ASSERT_TRUE(reader.readNext(model));
+    EXPECT_STREQ(model.name.c_str(), "second");
+    EXPECT_EQ(model.boundingSphere.radius, 2);
+    EXPECT_EQ(model.spheres.count, 0u);
+    EXPECT_EQ(model.faces.count, 0u);
+    ASSERT_EQ(model.vertices.count, 1u);
+    expectVertex(model.vertices.data[0], 9, -7, 8);
+
+    // The eight trailing bytes are no entry.
+    EXPECT_FALSE(reader.readNext(model));
+    EXPECT_STREQ(model.name.c_str(), "second");
+}
+
+TEST(VXColFileReader, failedEntryLeavesTheModelAsItWas)
+{
+    SourceModel good = emptyModel("good", 7);
+    good.vertices = {{1, 2, 3}, {4, 5, 6}};
+    good.faces = {{0, 1, 0}};
+    ColModel expected;
+    {
+        const Bytes file = sourceFile({good});
+        RsMemoryInStream in(file.bytes);
+        VXColFileReader reader(in);
+        ASSERT_TRUE(reader.readNext(expected));
+    }
+
+    struct Case {
+        const char* what;
+        SourceModel bad;
+        size_t failingBytes; // 0: no allocation fails
+        const char* message;
+    };
+    SourceModel boxed = emptyModel("boxed");
+    boxed.vertices = {{1, 1, 1}};
+    boxed.boxes = {{{0, 0, 0}, {1, 1, 1}, {}}};
+    SourceModel faces = emptyModel("faces");
+    faces.vertices = {{1, 1, 1}, {2, 2, 2}};
+    faces.faces = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
+    const Case cases[] = {
+        {"an entry with boxes", boxed, 0, "not suported"},
+        // Five converted faces are the only block of 80 bytes.
+        {"no memory for the converted faces", faces, 5 * sizeof(ColFace),
+         "failed to alocate Array with 5 elements"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes file = sourceFile({good, c.bad});
+        RsMemoryInStream in(file.bytes);
+        VXColFileReader reader(in);
+        ColModel model;
+        ASSERT_TRUE(reader.readNext(model));
+        EXPECT_THROWS_MESSAGE_WHEN_FAILING(c.failingBytes, reader.readNext(model),
+                              c.message);
+        EXPECT_TRUE(sameModel(model, expected));
+    }
+}
+
+TEST(VXColFileReader, opensTheFileAtItsPath)
+{
+    TempDir dir;
+    SourceModel source = emptyModel("onDisk", 3);
+    source.vertices = {{1, 2, 3}};
+    const std::string path =
+        dir.writeFile("level.col", sourceFile({source, emptyModel("next")}).bytes);
+    const size_t openBefore = RsFileStream::openFiles.size();
+    {
+        VXColFileReader reader(path.c_str());
+        EXPECT_EQ(RsFileStream::openFiles.size(), openBefore + 1);
+        ColModel model;
+        ASSERT_TRUE(reader.readNext(model));
+        EXPECT_STREQ(model.name.c_str(), "onDisk");
+        expectVertex(model.vertices.data[0], 1, -3, 2);
+        ASSERT_TRUE(reader.readNext(model));
+        EXPECT_STREQ(model.name.c_str(), "next");
+        EXPECT_FALSE(reader.readNext(model));
+    }
+    EXPECT_EQ(RsFileStream::openFiles.size(), openBefore);
+
+    const std::string missing = dir.path("missing.col");
+    EXPECT_THROWS_MESSAGE(VXColFileReader reader(missing.c_str()),
+                          "failed to open file " + missing + " for binary reading");
+    const std::string tiny = dir.writeFile("tiny.col", {1, 0});
+    EXPECT_THROWS_MESSAGE(VXColFileReader reader(tiny.c_str()), "failed reading 4 Byte from file");
+    EXPECT_EQ(RsFileStream::openFiles.size(), openBefore);
+}
+
+} // namespace
