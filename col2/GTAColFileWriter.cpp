@@ -24,18 +24,24 @@ void requireCol2Count(const ColModel& model, uint32_t n, const char* what)
 }
 
 // The 16-bit fields of COL2 would silently keep only the low bits of larger values.
-void requireCol2Limits(const ColModel& model)
+void requireCol2Counts(const ColModel& model)
 {
     requireCol2Count(model, model.spheres.count, "spheres");
     requireCol2Count(model, model.boxes.count, "boxes");
     requireCol2Count(model, model.faces.count, "faces");
+}
+
+// Finds the highest face index for the message; packing has already seen that one
+// index is too large.
+[[noreturn]] void refuseFaceIndex(const ColModel& model)
+{
+    uint32_t highest = 0;
     for (uint32_t i = 0; i < model.faces.count; ++i) {
         const ColFace& face = model.faces.data[i];
-        uint32_t highest = std::max(face.a, std::max(face.b, face.c));
-        if (highest > col2Limit)
-            throw RsString("model %s has face index %u; COL2 holds at most 65535", 128,
-                           model.name.c_str(), highest);
+        highest = std::max(highest, std::max(face.a, std::max(face.b, face.c)));
     }
+    throw RsString("model %s has face index %u; COL2 holds at most 65535", 128,
+                   model.name.c_str(), highest);
 }
 
 ColDataHeader buildHeader(const ColModel& model)
@@ -100,16 +106,18 @@ void GTACol2FileWriter::FaceGroupCount::store(RsOutStream& out) const
 
 void GTACol2FileWriter::writeModel(const ColModel& model)
 {
-    requireCol2Limits(model);
+    requireCol2Counts(model);
 
-    // Every part is built before the first byte of the entry is written.
+    // Every part is built, and the model checked, before the first byte of the
+    // entry is written.
+    DataContainer<ColFaceData> faces;
+    faces.allocateForOverwrite(model.faces.count);
+    if (packFaces(faces.data, model.faces.data, model.faces.count) > col2Limit)
+        refuseFaceIndex(model);
     DataContainer<ColObject<Sphere>> spheres(model.spheres);
     DataContainer<ColObject<Box>> boxes(model.boxes);
-    DataContainer<ColFaceData> faces;
-    faces.allocate(model.faces.count, nullptr);
-    packFaces(faces.data, model.faces.data, model.faces.count);
     DataContainer<FixPointVector<3, 128>> vertices;
-    vertices.allocate(model.vertices.count, nullptr);
+    vertices.allocateForOverwrite(model.vertices.count);
     clampedComponentCount += packFixPoints(vertices.data, model.vertices.data, model.vertices.count);
     DataContainer<FaceGroup> faceGroups(model.faceGroups);
     OptionalPadding padding(model.vertices.count % 2 != 0);

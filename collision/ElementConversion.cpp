@@ -23,13 +23,15 @@ Sphere convertSphere(const VXSphere& source)
     return target;
 }
 
-void packFaces(ColFaceData* target, const ColFace* source, uint32_t n)
+uint32_t packFaces(ColFaceData* target, const ColFace* source, uint32_t n)
 {
+    uint32_t allIndices = 0;
     for (uint32_t i = 0; i < n; ++i) {
-        target[i].a = static_cast<uint16_t>(source[i].a);
-        target[i].b = static_cast<uint16_t>(source[i].b);
-        target[i].c = static_cast<uint16_t>(source[i].c);
-        target[i].material = source[i].surface.material;
-        target[i].light = source[i].surface.light;
+        const ColFace& face = source[i];
+        allIndices |= face.a | face.b | face.c;
+        target[i] = ColFaceData{static_cast<uint16_t>(face.a), static_cast<uint16_t>(face.b),
+                                static_cast<uint16_t>(face.c), face.surface.material,
+                                face.surface.light};
     }
+    return allIndices;
 }

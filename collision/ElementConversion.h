@@ -16,7 +16,8 @@ Sphere convertSphere(const VXSphere& source);
 
 // Packs n faces into COL2 records: the low 16 bits of each index, the surface's
 // material and light; flag and brightness are dropped.
-void packFaces(ColFaceData* target, const ColFace* source, uint32_t n);
+// Returns the bitwise OR of every index, above 65535 exactly when one index is.
+uint32_t packFaces(ColFaceData* target, const ColFace* source, uint32_t n);
 
 // One component in 1/128 units, truncated toward zero. A value whose truncated
 // product falls outside the int16 range, or NaN, is stored as -32768; `clamped` is
@@ -33,15 +34,20 @@ inline int16_t packFixPoint(float component, bool& clamped)
 }
 
 // Packs n vertices component by component; returns how many components were clamped.
+// Both records are three packed components, so the loop runs over 3 n values and
+// compiles to vector code.
 inline uint32_t packFixPoints(FixPointVector<3, 128>* target, const Vertex* source, uint32_t n)
 {
+    static_assert(sizeof(Vertex) == 3 * sizeof(float) &&
+                      sizeof(FixPointVector<3, 128>) == 3 * sizeof(int16_t),
+                  "three packed components each");
+    const float* in = &source->x;
+    int16_t* out = &target->x;
     uint32_t clampedCount = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        bool clampedX, clampedY, clampedZ;
-        target[i].x = packFixPoint(source[i].x, clampedX);
-        target[i].y = packFixPoint(source[i].y, clampedY);
-        target[i].z = packFixPoint(source[i].z, clampedZ);
-        clampedCount += uint32_t(clampedX) + uint32_t(clampedY) + uint32_t(clampedZ);
+    for (uint32_t i = 0; i < 3 * n; ++i) {
+        bool clamped;
+        out[i] = packFixPoint(in[i], clamped);
+        clampedCount += uint32_t(clamped);
     }
     return clampedCount;
 }

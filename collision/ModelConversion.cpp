@@ -17,7 +17,7 @@ void convertModel(ColModel& model, const char* name, const VXBounds& bounds,
     converted.boundingSphere = convertSphere(bounds.sphere);
 
     const auto& sourceSpheres = geometry.spheres;
-    converted.spheres.allocate(sourceSpheres.count, nullptr);
+    converted.spheres.allocateForOverwrite(sourceSpheres.count);
     for (uint32_t i = 0; i < sourceSpheres.count; ++i) {
         ColObject<Sphere>& sphere = converted.spheres.data[i];
         static_cast<Sphere&>(sphere) = convertSphere(sourceSpheres.data[i]);
@@ -25,7 +25,7 @@ void convertModel(ColModel& model, const char* name, const VXBounds& bounds,
     }
 
     const auto& sourceBoxes = geometry.boxes;
-    converted.boxes.allocate(sourceBoxes.count, nullptr);
+    converted.boxes.allocateForOverwrite(sourceBoxes.count);
     for (uint32_t i = 0; i < sourceBoxes.count; ++i) {
         ColObject<Box>& box = converted.boxes.data[i];
         convertVertices(corners, sourceBoxes.data[i].elements, 2);
@@ -34,16 +34,15 @@ void convertModel(ColModel& model, const char* name, const VXBounds& bounds,
         box.surface = sourceBoxes.data[i].surface;
     }
 
-    // A new ColFace has a zero surface; only the indices come from the source.
+    // The indices come from the source; the surface is that of a new face, zero.
     const auto& sourceFaces = geometry.faces;
-    converted.faces.allocate(sourceFaces.count, nullptr);
+    converted.faces.allocateForOverwrite(sourceFaces.count);
     for (uint32_t i = 0; i < sourceFaces.count; ++i) {
-        converted.faces.data[i].a = sourceFaces.data[i].a;
-        converted.faces.data[i].b = sourceFaces.data[i].b;
-        converted.faces.data[i].c = sourceFaces.data[i].c;
+        const Face<unsigned int>& face = sourceFaces.data[i];
+        converted.faces.data[i] = ColFace{face.a, face.b, face.c, ColSurface{}};
     }
 
-    converted.vertices.allocate(geometry.vertices.count, nullptr);
+    converted.vertices.allocateForOverwrite(geometry.vertices.count);
     convertVertices(converted.vertices.data, geometry.vertices.data, geometry.vertices.count);
 
     // Lines keep their source values: one block copy, no axis rule.

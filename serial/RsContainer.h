@@ -20,7 +20,7 @@ public:
 
     RsContainer() = default;
     RsContainer(const RsContainer&) = delete; // derived classes copy through copyElements
-    virtual ~RsContainer() { delete[] data; }
+    virtual ~RsContainer() { freeBlock(data); }
 
     RsContainer& operator=(const RsContainer& other)
     {
@@ -40,16 +40,36 @@ public:
         data = nullptr;
         if (n == 0)
             return;
-        T* block;
-        try {
-            block = new T[n];
-        } catch (const std::bad_alloc&) {
+        // The non-throwing form: a sanitizer's allocator reports failure by null too.
+        T* block = new (std::nothrow) T[n];
+        if (!block)
             throw RsString("failed to alocate Array with %u elements", 64, n);
-        }
         data = block;
         count = n;
         if (source)
             copyElements(source);
+    }
+
+    // Sizes an empty container to n elements that the caller overwrites at once, as
+    // a read from a stream or a conversion does: plain records are not zero-filled
+    // first, other elements are default-constructed as by allocate.
+    void allocateForOverwrite(uint32_t n)
+    {
+        if constexpr (!std::is_trivially_copyable<T>::value || !std::is_trivially_destructible<T>::value) {
+            allocate(n, nullptr);
+        } else {
+            count = 0;
+            data = nullptr;
+            if (n == 0)
+                return;
+            // new T[n] would run each element's zeroing initialisers; a record whose
+            // bytes all come from the caller needs only the storage.
+            void* block = ::operator new[](size_t(n) * sizeof(T), std::nothrow);
+            if (!block)
+                throw RsString("failed to alocate Array with %u elements", 64, n);
+            data = static_cast<T*>(block);
+            count = n;
+        }
     }
 
     T& at(uint32_t index)
@@ -73,7 +93,7 @@ public:
     // Drops every element; the container is empty afterwards.
     void release()
     {
-        delete[] data;
+        freeBlock(data);
         data = nullptr;
         count = 0;
     }
@@ -82,6 +102,18 @@ protected:
     virtual void copyElements(const T* source) = 0;
 
 private:
+    // Plain records are stored in raw blocks (see allocateForOverwrite) and freed as
+    // such; their destructors do nothing, so no element is left undestroyed.
+    static void freeBlock(T* block)
+    {
+        if constexpr (std::is_trivially_copyable<T>::value && std::is_trivially_destructible<T>::value) {
+            if (block)
+                ::operator delete[](static_cast<void*>(block));
+        } else {
+            delete[] block;
+        }
+    }
+
     void checkIndex(uint32_t index) const
     {
         if (index >= count)

@@ -70,7 +70,9 @@ public:
     {
         uint32_t n = in.readUInt32();
         requireBlockInStream(in, n, sizeof(T));
-        resize(n);
+        // The block read next fills every element; nothing to zero first.
+        this->release();
+        this->allocateForOverwrite(n);
     }
 
     void load(RsInStream& in) override
