@@ -1,0 +1,310 @@
+// Writes the seed corpus of the conversion fuzzer: source collision files of every
+// shape, built here byte by byte (independently of the reader), and truncations of
+// them at and around every field boundary.
+//   make_corpus DIRECTORY
+//
+// Source layout: a uint32 `limit`, then entries up to the end of the file. An
+// entry is a name in 4-byte groups (the last group holds the terminating zero),
+// 40 bytes of bounds (sphere centre and radius, two box corners), then five
+// counted arrays: spheres (20 Byte each), lines (24), boxes (28), vertices (12)
+// and faces (12), each a uint32 count followed by the elements.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum Array { Spheres, Lines, Boxes, Vertices, Faces, ArrayCount };
+
+constexpr uint32_t elementBytes[ArrayCount] = {20, 24, 28, 12, 12};
+
+struct Shape {
+    std::string name;
+    uint32_t counts[ArrayCount] = {};
+    // Vertex components are taken from this list in turn; empty means ordinary
+    // values well inside the fixed-point range.
+    std::vector<float> components;
+    // Faces index the vertices in turn, shifted by this much.
+    uint32_t faceIndexShift = 0;
+    // Garbage after the name's terminating zero, which the reader ignores.
+    bool nameTail = false;
+    // A damaged count field: written in place of the true count of one array,
+    // whose elements still follow.
+    int damagedArray = -1;
+    uint32_t damagedCount = 0;
+};
+
+Shape shape(uint32_t spheres, uint32_t lines, uint32_t vertices, uint32_t faces,
+            std::string name = "model")
+{
+    Shape s;
+    s.name = std::move(name);
+    s.counts[Spheres] = spheres;
+    s.counts[Lines] = lines;
+    s.counts[Vertices] = vertices;
+    s.counts[Faces] = faces;
+    return s;
+}
+
+class SourceFile {
+public:
+    explicit SourceFile(uint32_t limit) { u32(limit); }
+
+    std::vector<uint8_t> bytes;
+    // Start of every field, for the truncations.
+    std::set<size_t> boundaries{0};
+
+    SourceFile& entry(const Shape& s)
+    {
+        mark();
+        bytes.insert(bytes.end(), s.name.begin(), s.name.end());
+        bytes.push_back(0);
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(s.nameTail ? 0xEE : 0);
+
+        mark();
+        f32s({1, 2, 3, 4});           // bounding sphere
+        f32s({-1, -2, -3, 1, 2, 3});  // bounding box
+
+        for (int array = 0; array < ArrayCount; ++array) {
+            mark();
+            uint32_t n = s.counts[array];
+            u32(array == s.damagedArray ? s.damagedCount : n);
+            if (n)
+                mark();
+            for (uint32_t i = 0; i < n; ++i)
+                element(s, Array(array), i);
+        }
+        return *this;
+    }
+
+    SourceFile& trailing(unsigned n)
+    {
+        mark();
+        for (unsigned i = 0; i < n; ++i)
+            bytes.push_back(uint8_t(0x5A + i));
+        return *this;
+    }
+
+    SourceFile& raw(const std::vector<uint8_t>& more)
+    {
+        mark();
+        bytes.insert(bytes.end(), more.begin(), more.end());
+        return *this;
+    }
+
+private:
+    void mark() { boundaries.insert(bytes.size()); }
+
+    void u32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(v >> (8 * i)));
+    }
+    void f32(float f)
+    {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        u32(v);
+    }
+    void f32s(std::initializer_list<float> values)
+    {
+        for (float f : values)
+            f32(f);
+    }
+
+    float component(const Shape& s, uint32_t i, unsigned axis)
+    {
+        if (!s.components.empty())
+            return s.components[(3 * i + axis) % s.components.size()];
+        const float base[3] = {1.5f, 0.25f, -0.75f};
+        return base[axis] * float(i) - 10.0f + float(axis);
+    }
+
+    void element(const Shape& s, Array array, uint32_t i)
+    {
+        float x = float(i);
+        switch (array) {
+        case Spheres:
+            f32s({x * 0.5f, x * 0.5f + 1, x * 0.5f + 2, 0.25f * (x + 1)});
+            bytes.insert(bytes.end(), {uint8_t(i), 0, 0, 255});
+            break;
+        case Lines:
+            f32s({x, x + 1, x + 2, x + 3, x + 4, x + 5});
+            break;
+        case Boxes:
+            f32s({-x, -x - 1, -x - 2, x, x + 1, x + 2});
+            bytes.insert(bytes.end(), {uint8_t(i + 1), 1, 2, 3});
+            break;
+        case Vertices:
+            f32s({component(s, i, 0), component(s, i, 1), component(s, i, 2)});
+            break;
+        case Faces: {
+            uint32_t v = s.counts[Vertices] ? s.counts[Vertices] : i + 3;
+            u32(s.faceIndexShift + i % v);
+            u32(s.faceIndexShift + (i + 1) % v);
+            u32(s.faceIndexShift + (i + 2) % v);
+            break;
+        }
+        case ArrayCount:
+            break;
+        }
+    }
+};
+
+class Corpus {
+public:
+    explicit Corpus(std::filesystem::path dir) : directory(std::move(dir)) {}
+
+    void add(const std::string& name, const SourceFile& file, bool truncate = false)
+    {
+        write(name, file.bytes);
+        if (!truncate)
+            return;
+        // Every boundary, one byte either side, and the first bytes one by one.
+        std::set<size_t> lengths;
+        for (size_t b : file.boundaries)
+            for (size_t length : {b - 1, b, b + 1})
+                lengths.insert(length);
+        for (size_t length = 0; length < 9; ++length)
+            lengths.insert(length);
+        for (size_t length : lengths)
+            if (length < file.bytes.size())
+                write(name + ".cut" + std::to_string(length),
+                      std::vector<uint8_t>(file.bytes.begin(), file.bytes.begin() + long(length)));
+    }
+
+    unsigned written = 0;
+
+private:
+    void write(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream out(directory / (name + ".col"), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", (directory / name).c_str());
+            std::exit(1);
+        }
+        ++written;
+    }
+
+    std::filesystem::path directory;
+};
+
+std::string letters(size_t n)
+{
+    std::string text;
+    for (size_t i = 0; i < n; ++i)
+        text.push_back(char('a' + i % 26));
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+        return 2;
+    }
+    // Seed files of an earlier generator would linger among the new ones.
+    std::filesystem::create_directories(argv[1]);
+    for (const auto& item : std::filesystem::directory_iterator(argv[1]))
+        if (item.is_regular_file() && item.path().extension() == ".col")
+            std::filesystem::remove(item.path());
+    Corpus corpus(argv[1]);
+
+    // The header: a zero limit yields nothing, even with entries behind it; up to
+    // 8 bytes after the header are ignored.
+    corpus.add("limit-zero", SourceFile(0));
+    corpus.add("limit-zero-entries", SourceFile(0).entry(shape(1, 1, 3, 1)).entry(shape(0, 0, 0, 0)));
+    corpus.add("header-only", SourceFile(1));
+    for (unsigned n = 1; n <= 9; ++n)
+        corpus.add("header-trailing-" + std::to_string(n), SourceFile(1).trailing(n));
+    for (uint32_t limit : {7u, 0x80000000u, 0xFFFFFFFFu})
+        corpus.add("limit-" + std::to_string(limit), SourceFile(limit).entry(shape(1, 0, 3, 1)));
+
+    // One entry: the empty model, then names of every length up to 30.
+    corpus.add("empty-model", SourceFile(1).entry(shape(0, 0, 0, 0, "")), true);
+    for (size_t n = 0; n <= 30; ++n) {
+        Shape s = shape(1, 0, 3, 1, letters(n));
+        s.nameTail = n % 2 == 1;
+        corpus.add("name-" + std::to_string(n), SourceFile(1).entry(s), n >= 3 && n <= 5);
+    }
+    corpus.add("name-200", SourceFile(1).entry(shape(0, 0, 1, 0, letters(200))));
+    corpus.add("name-unterminated", SourceFile(1).raw(std::vector<uint8_t>(37, 'n')));
+
+    // Each array alone at several counts; vertices odd and even, with and without faces.
+    for (uint32_t n : {1u, 2u, 3u, 5u, 8u}) {
+        corpus.add("spheres-" + std::to_string(n), SourceFile(1).entry(shape(n, 0, 0, 0)));
+        corpus.add("lines-" + std::to_string(n), SourceFile(1).entry(shape(0, n, 0, 0)));
+        corpus.add("faces-" + std::to_string(n), SourceFile(1).entry(shape(0, 0, 3, n)));
+    }
+    for (uint32_t n = 1; n <= 9; ++n) {
+        corpus.add("vertices-" + std::to_string(n), SourceFile(1).entry(shape(0, 0, n, 0)));
+        corpus.add("vertices-faces-" + std::to_string(n), SourceFile(1).entry(shape(0, 0, n, n)));
+    }
+    corpus.add("mixed-a", SourceFile(1).entry(shape(2, 1, 4, 2)), true);
+    corpus.add("mixed-b", SourceFile(1).entry(shape(1, 3, 7, 5)), true);
+    corpus.add("mixed-c", SourceFile(1).entry(shape(3, 2, 0, 0)));
+    corpus.add("faces-without-vertices", SourceFile(1).entry(shape(0, 0, 0, 3)));
+    corpus.add("many-elements", SourceFile(1).entry(shape(60, 40, 301, 200)));
+
+    // Boxes are read, then refused.
+    for (uint32_t n : {1u, 2u}) {
+        Shape s = shape(1, 1, 3, 1);
+        s.counts[Boxes] = n;
+        corpus.add("boxes-" + std::to_string(n), SourceFile(1).entry(s), n == 1);
+    }
+
+    // Vertex components at and beyond the edges of the fixed-point range.
+    {
+        Shape s = shape(0, 0, 5, 2);
+        const float inf = std::numeric_limits<float>::infinity();
+        s.components = {256.0f,  -256.0078125f, 255.9921875f, -256.0f, 1e6f,  -1e30f, inf, -inf,
+                        std::nanf(""), 0.3f, -0.3f, -0.0f,        1.0f,    -0.5f, 65536.0f};
+        corpus.add("vertices-out-of-range", SourceFile(1).entry(s));
+    }
+
+    // Face indices at and beyond the 16 bits of COL2.
+    for (uint32_t shift : {65533u, 65534u, 0xFFFFFFF0u}) {
+        Shape s = shape(0, 0, 3, 2);
+        s.faceIndexShift = shift;
+        corpus.add("face-index-" + std::to_string(shift + 2), SourceFile(1).entry(s), shift == 65534u);
+    }
+
+    // Several entries, with every count of trailing bytes after the last.
+    for (unsigned n : {2u, 3u, 5u}) {
+        SourceFile file(1);
+        for (unsigned i = 0; i < n; ++i)
+            file.entry(shape(i % 3, i % 2, i + 1, i, letters(i * 3)));
+        corpus.add("entries-" + std::to_string(n), file, n == 3);
+    }
+    for (unsigned extra = 0; extra <= 9; ++extra)
+        corpus.add("entries-2-trailing-" + std::to_string(extra),
+                   SourceFile(1).entry(shape(1, 0, 2, 1)).entry(shape(0, 1, 3, 1)).trailing(extra));
+
+    // Damaged counts in each array: all bits set, the top bit, a count whose block
+    // size wraps around 32 bits to a few bytes, and one more than the elements present.
+    for (int array = 0; array < ArrayCount; ++array) {
+        uint32_t wrap = uint32_t((uint64_t(1) << 32) / elementBytes[array] + 1);
+        for (uint32_t damaged : {0xFFFFFFFFu, 0x80000000u, wrap, 3u}) {
+            Shape s = shape(2, 2, 2, 2);
+            s.damagedArray = array;
+            s.damagedCount = damaged;
+            corpus.add("damaged-" + std::to_string(array) + "-" + std::to_string(damaged),
+                       SourceFile(1).entry(s));
+        }
+    }
+
+    std::printf("wrote %u seed files to %s\n", corpus.written, argv[1]);
+    return 0;
+}
