@@ -41,6 +41,8 @@ inline uint32_t packFixPoints(FixPointVector<3, 128>* target, const Vertex* sour
     static_assert(sizeof(Vertex) == 3 * sizeof(float) &&
                       sizeof(FixPointVector<3, 128>) == 3 * sizeof(int16_t),
                   "three packed components each");
+    if (n == 0)
+        return 0; // an empty array has no block at all
     const float* in = &source->x;
     int16_t* out = &target->x;
     uint32_t clampedCount = 0;
