@@ -11,28 +11,17 @@
 #include <chrono>
 #include <exception>
 #include <map>
-#include <memory>
 
-#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/strconv.h>
 
+#include "OutputFile.h"
 #include "SourceListing.h"
 #include "col2/GTAColFileWriter.h"
 #include "collision/VXColFileReader.h"
 #include "serial/RsString.h"
 
 namespace {
-
-// The name a temporary output gets beside its final name; hidden, and unique to
-// this process so that two runs into one folder do not share it.
-wxString temporaryPathFor(const wxFileName& final)
-{
-    wxFileName temporary(final);
-    temporary.SetFullName(wxString::Format(".%s.%ld.part", final.GetFullName(),
-                                           static_cast<long>(::getpid())));
-    return temporary.GetFullPath();
-}
 
 // Every entry allocates and frees one model's arrays. glibc would give the large
 // ones back to the system after each entry and fault them in afresh for the next;
@@ -156,49 +145,29 @@ BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing
 
 uint64_t BatchRun::convertFile(const BatchJob& job, uint64_t& bytesWritten)
 {
-    wxFileName final(job.output);
-    wxString temporary = temporaryPathFor(final);
-
     // The reader opens the source and reads its `limit` field before any output exists.
     std::string sourcePath = narrowPath(job.source);
-    std::string temporaryPath = narrowPath(temporary);
+    std::string outputPath = narrowPath(job.output);
     VXColFileReader reader(sourcePath.c_str());
 
-    std::unique_ptr<GTACol2FileWriter> writer;
-    try {
-        writer = std::make_unique<GTACol2FileWriter>(temporaryPath.c_str());
-    } catch (const RsString&) {
-        // Name the output the user asked for, not its temporary.
-        throw RsString("failed to open file %s for %s %s", 128, narrowPath(job.output).c_str(),
-                       "binary", "writing");
-    }
+    // Destroyed last: an output that did not convert completely is removed after its
+    // stream has closed it, and an earlier file of its name stays as it was.
+    OutputFile outputFile(outputPath);
+    RsFileOutStream stream(outputFile.handle());
+    GTACol2FileWriter writer(stream);
 
     uint64_t models = 0;
-    uint64_t clamped = 0;
-    uint32_t truncated = 0;
-    try {
-        ColModel model;
-        while (reader.readNext(model)) {
-            writer->writeModel(model);
-            ++models;
-        }
-        writer->finish();
-        bytesWritten += writer->bytesWritten();
-        clamped = writer->clampedComponents();
-        truncated = writer->truncatedNames();
-        writer.reset();
-    } catch (...) {
-        writer.reset();
-        wxRemoveFile(temporary);
-        throw;
+    ColModel model;
+    while (reader.readNext(model)) {
+        writer.writeModel(model);
+        ++models;
     }
+    stream.flush();
+    outputFile.commit();
 
-    if (!wxRenameFile(temporary, job.output, true)) {
-        wxRemoveFile(temporary);
-        throw RsString("failed to replace %s with the converted file", 128,
-                       narrowPath(job.output).c_str());
-    }
-
+    bytesWritten += writer.bytesWritten();
+    uint64_t clamped = writer.clampedComponents();
+    uint32_t truncated = writer.truncatedNames();
     if (clamped)
         observer.notice(job.source,
                         wxString::Format("%llu vertex components outside the COL2 range "

@@ -34,6 +34,11 @@ RsFileStream::RsFileStream(const char* path, bool write, bool binary)
     openFiles[file] = 1;
 }
 
+RsFileStream::RsFileStream(FILE* opened) : file(opened)
+{
+    openFiles[file] = 1;
+}
+
 RsFileStream::~RsFileStream()
 {
     uint8_t& entry = openFiles[file];
@@ -83,6 +88,8 @@ void RsFileInStream::read(void* buffer, uint32_t length)
 }
 
 RsFileOutStream::RsFileOutStream(const char* path) : RsFileStream(path, true, true) {}
+
+RsFileOutStream::RsFileOutStream(FILE* opened) : RsFileStream(opened) {}
 
 void RsFileOutStream::write(const void* data, uint32_t length)
 {

@@ -23,6 +23,10 @@ public:
     static const StringArray modeNames;
 
 protected:
+    // Takes over a handle opened elsewhere for binary use; it is entered in
+    // `openFiles` and closed like one the stream opened itself.
+    explicit RsFileStream(FILE* opened);
+
     FILE* file;
 };
 
@@ -47,6 +51,8 @@ private:
 class RsFileOutStream : public RsFileStream, public RsOutStream {
 public:
     explicit RsFileOutStream(const char* path);
+    // Writes to a handle opened for binary writing elsewhere, and closes it.
+    explicit RsFileOutStream(FILE* opened);
 
     void write(const void* data, uint32_t length) override;
 
