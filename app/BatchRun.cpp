@@ -1,8 +1,5 @@
 #include "BatchRun.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <langinfo.h>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -34,12 +31,16 @@ void keepModelMemoryInHeap()
 #endif
 }
 
-wxString messageOf(const RsString& error)
-{
-    return wxString::FromUTF8(error.c_str());
-}
-
 } // namespace
+
+wxString messageText(const char* message)
+{
+    // Messages carry paths and model names as the files had them: not always UTF-8.
+    wxString text = wxString::FromUTF8(message);
+    if (text.empty() && message && *message)
+        text = wxString(message, wxConvISO8859_1);
+    return text;
+}
 
 std::string narrowPath(const wxString& path)
 {
@@ -113,17 +114,19 @@ BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing
     for (size_t i = 0; i < jobs.size(); ++i) {
         const BatchJob& job = jobs[i];
         observer.fileStarted(job, i, jobs.size());
+        bool failed = true;
         wxString failure;
         try {
             summary.models += convertFile(job, summary.bytesWritten);
+            failed = false;
         } catch (const RsString& error) {
-            failure = messageOf(error);
+            failure = messageText(error.c_str());
         } catch (const std::bad_alloc&) {
             failure = "out of memory";
         } catch (const std::exception& error) {
-            failure = wxString::FromUTF8(error.what());
+            failure = messageText(error.what());
         }
-        if (!failure.empty()) {
+        if (failed) {
             ++summary.failed;
             observer.fileFailed(job.source, failure);
             if (!keepGoing)
@@ -150,8 +153,9 @@ uint64_t BatchRun::convertFile(const BatchJob& job, uint64_t& bytesWritten)
     std::string outputPath = narrowPath(job.output);
     VXColFileReader reader(sourcePath.c_str());
 
-    // Destroyed last: an output that did not convert completely is removed after its
-    // stream has closed it, and an earlier file of its name stays as it was.
+    // Declared before its stream and writer, so destroyed after them: an output that
+    // did not convert completely is removed once closed, and an earlier file of its
+    // name stays as it was.
     OutputFile outputFile(outputPath);
     RsFileOutStream stream(outputFile.handle());
     GTACol2FileWriter writer(stream);

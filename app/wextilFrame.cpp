@@ -46,27 +46,17 @@ void showOutcome(wxWindow* parent, const Outcome& outcome)
     box.ShowModal();
 }
 
-// The core's messages are UTF-8 (the paths in them come from the file streams);
-// a message that is not valid UTF-8 is still shown, byte by byte.
-wxString textOf(const char* message)
-{
-    wxString text = wxString::FromUTF8(message);
-    if (text.empty() && message && *message)
-        text = wxString(message, wxConvISO8859_1);
-    return text;
-}
-
 // The text of the exception being handled; called from inside a catch block.
 wxString currentExceptionText()
 {
     try {
         throw;
     } catch (const RsString& error) {
-        return textOf(error.c_str());
+        return messageText(error.c_str());
     } catch (const std::bad_alloc&) {
         return "out of memory";
     } catch (const std::exception& error) {
-        return textOf(error.what());
+        return messageText(error.what());
     } catch (...) {
         return "unknown error";
     }

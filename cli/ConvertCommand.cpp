@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <wx/string.h>
@@ -25,10 +26,24 @@ const char usage[] =
     "\n"
     "Exit status: 0 success, 1 a file failed, 2 wrong usage.\n";
 
+// Text for the terminal in the file-name encoding. Paths and model names come from
+// the files: control characters in them are shown as '?' so that they cannot drive
+// the terminal.
+std::string printable(const wxString& text)
+{
+    wxString shown = text;
+    for (wxString::iterator c = shown.begin(); c != shown.end(); ++c)
+        if (*c < 0x20 || *c == 0x7F)
+            *c = '?';
+    wxScopedCharBuffer bytes = shown.mb_str(*wxConvFileName);
+    if (!bytes.data() || (!*bytes.data() && !shown.empty()))
+        bytes = shown.utf8_str();
+    return bytes.data() ? std::string(bytes.data()) : std::string();
+}
+
 void printLine(FILE* stream, const wxString& text)
 {
-    wxScopedCharBuffer bytes = text.mb_str(*wxConvFileName);
-    std::fprintf(stream, "%s\n", bytes.data() ? bytes.data() : "");
+    std::fprintf(stream, "%s\n", printable(text).c_str());
 }
 
 // Errors and notices go to stderr, one line each; progress only on a terminal.
@@ -42,8 +57,7 @@ public:
             return;
         clearProgress();
         wxString line = wxString::Format("[%zu/%zu] %s", index + 1, total, job.source);
-        wxScopedCharBuffer bytes = line.mb_str(*wxConvFileName);
-        std::fprintf(stderr, "%s", bytes.data() ? bytes.data() : "");
+        std::fprintf(stderr, "%s", printable(line).c_str());
         std::fflush(stderr);
         progressShown = true;
     }
@@ -95,7 +109,8 @@ int runConvertCommand(int argc, char** argv)
         } else if (!optionsEnded && std::strcmp(argument, "--dry-run") == 0) {
             dryRun = true;
         } else if (!optionsEnded && argument[0] == '-' && argument[1] != '\0') {
-            std::fprintf(stderr, "wextil-convert: unknown option %s\n%s", argument, usage);
+            std::fprintf(stderr, "wextil-convert: unknown option %s\n%s",
+                         printable(wxString(argument, *wxConvFileName)).c_str(), usage);
             return 2;
         } else {
             paths.push_back(wxString(argument, *wxConvFileName));

@@ -16,10 +16,12 @@ constexpr uint32_t nameFieldSize = 24;
 // Offsets count from the size field; the first section starts at entry byte 108.
 constexpr uint32_t firstSectionOffset = 104;
 
+// The messages name the model by at most 64 characters of its name, which comes
+// from the source file and may be of any length.
 void requireCol2Count(const ColModel& model, uint32_t n, const char* what)
 {
     if (n > col2Limit)
-        throw RsString("model %s has %u %s; COL2 holds at most 65535", 128,
+        throw RsString("model %.64s has %u %s; COL2 holds at most 65535", 128,
                        model.name.c_str(), n, what);
 }
 
@@ -40,7 +42,7 @@ void requireCol2Counts(const ColModel& model)
         const ColFace& face = model.faces.data[i];
         highest = std::max(highest, std::max(face.a, std::max(face.b, face.c)));
     }
-    throw RsString("model %s has face index %u; COL2 holds at most 65535", 128,
+    throw RsString("model %.64s has face index %u; COL2 holds at most 65535", 128,
                    model.name.c_str(), highest);
 }
 

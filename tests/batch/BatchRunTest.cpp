@@ -333,6 +333,35 @@ TEST_F(BatchRunTest, lossesAreReported)
     EXPECT_TRUE(tree.observer.noticed("1 model names longer than 23 characters"));
 }
 
+// The refusal names the model as the file has it: bytes that are no UTF-8, or a name
+// of any length, still give a failure with a readable message.
+TEST_F(BatchRunTest, refusalNamingTheModelIsAFailureWhateverTheName)
+{
+    struct Case {
+        std::string name;
+        std::string message;
+    } cases[] = {
+        {"ok", "model ok has face index 70000; COL2 holds at most 65535"},
+        {"\xff\xfe", "model \xc3\xbf\xc3\xbe has face index 70000; COL2 holds at most 65535"},
+        {std::string(500, 'n'),
+         "model " + std::string(64, 'n') + " has face index 70000; COL2 holds at most 65535"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Tree tree;
+        SourceModel model = triangleModel();
+        model.name = c.name;
+        model.faceIndices = {0, 1, 70000};
+        writeFile(tree.level("A/x.col"), sourceFile({model}));
+        BatchSummary summary = tree.convert();
+        EXPECT_EQ(summary.files, 0u);
+        EXPECT_EQ(summary.failed, 1u);
+        EXPECT_EQ(tree.observer.failures,
+                  std::vector<std::string>{tree.level("A/x.col") + ": " + c.message});
+        EXPECT_TRUE(folderEntries(tree.output()).empty());
+    }
+}
+
 TEST_F(BatchRunTest, unreadableLevelsFolderIsReported)
 {
     Tree tree;

@@ -179,6 +179,22 @@ TEST(ConvertCommand, skippedFilesAndLossesAreToldOnStderr)
     EXPECT_NE(result.err.find("/A/x.col: warning: 1 vertex components outside"), std::string::npos);
 }
 
+// Names from the files reach the terminal without their control characters.
+TEST(ConvertCommand, controlCharactersFromTheFilesAreNotPrinted)
+{
+    Levels tree;
+    SourceModel refused = model(3);
+    refused.name = "\x1b]0;owned\x07\x1b[31m";
+    refused.faceIndices = {0, 1, 70000};
+    writeFile(tree.levels + "/A/x.col", sourceFile({refused}));
+    Result result = runConvert({tree.levels, tree.output});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(result.err.find('\x07'), std::string::npos);
+    EXPECT_NE(result.err.find("model ?]0;owned??[31m has face index 70000"), std::string::npos)
+        << result.err;
+}
+
 // The disk fills while the output is written: the failed write is reported with the
 // source, its temporary is gone, and the earlier output of that name is untouched.
 TEST(ConvertCommand, fullDiskKeepsTheEarlierOutput)
