@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "collision/ColModel.h"
 #include "serial/RsMemoryStream.h"
 #include "serial/RsStream.h"
@@ -366,25 +367,6 @@ public:
 
     std::vector<uint32_t> reads;
     RsMemoryInStream memory;
-};
-
-// ---------------------------------------------------------------------------
-// Files
-
-// A fresh folder below the test temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string path(const std::string& name) const { return root + "/" + name; }
-    std::string writeFile(const std::string& name, const std::vector<uint8_t>& bytes) const;
-    std::vector<uint8_t> readFile(const std::string& name) const;
-
-private:
-    std::string root;
 };
 
 // ---------------------------------------------------------------------------

@@ -1,38 +1,6 @@
 #include "LevelTree.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
-
 namespace {
-
-void removeTree(const std::string& path)
-{
-    struct stat status;
-    if (::lstat(path.c_str(), &status) != 0)
-        return;
-    if (S_ISDIR(status.st_mode)) {
-        for (const std::string& name : folderEntries(path))
-            removeTree(path + "/" + name);
-        ::rmdir(path.c_str());
-    } else {
-        ::unlink(path.c_str());
-    }
-}
-
-void makeParents(const std::string& path)
-{
-    for (size_t slash = path.find('/', 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1))
-        ::mkdir(path.substr(0, slash).c_str(), 0755);
-}
 
 template <typename T>
 void append(std::vector<uint8_t>& bytes, const T& value)
@@ -42,22 +10,6 @@ void append(std::vector<uint8_t>& bytes, const T& value)
 }
 
 } // namespace
-
-TempDir::TempDir()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/wextil-test-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data()))
-        throw std::runtime_error("cannot create a temporary folder");
-    root = buffer.data();
-}
-
-TempDir::~TempDir()
-{
-    removeTree(root);
-}
 
 std::vector<uint8_t> sourceFile(const std::vector<SourceModel>& models, uint32_t limit)
 {
@@ -94,43 +46,4 @@ std::vector<uint8_t> sourceFile(const std::vector<SourceModel>& models, uint32_t
             append(bytes, index);
     }
     return bytes;
-}
-
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    makeParents(path);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!file)
-        throw std::runtime_error("cannot write " + path);
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    writeFile(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-}
-
-std::vector<uint8_t> readFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
-}
-
-bool fileExists(const std::string& path)
-{
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0;
-}
-
-std::vector<std::string> folderEntries(const std::string& path)
-{
-    std::vector<std::string> names;
-    if (DIR* folder = ::opendir(path.c_str())) {
-        while (dirent* entry = ::readdir(folder))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.push_back(entry->d_name);
-        ::closedir(folder);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
