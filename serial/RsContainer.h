@@ -18,6 +18,11 @@ public:
     uint32_t count = 0;
     T* data = nullptr;
 
+    // Elements whose bytes are all there is to them: copied as blocks, and stored in
+    // blocks that need no construction before a caller fills them.
+    static constexpr bool plainRecords =
+        std::is_trivially_copyable<T>::value && std::is_trivially_destructible<T>::value;
+
     RsContainer() = default;
     RsContainer(const RsContainer&) = delete; // derived classes copy through copyElements
     virtual ~RsContainer() { freeBlock(data); }
@@ -55,7 +60,7 @@ public:
     // first, other elements are default-constructed as by allocate.
     void allocateForOverwrite(uint32_t n)
     {
-        if constexpr (!std::is_trivially_copyable<T>::value || !std::is_trivially_destructible<T>::value) {
+        if constexpr (!plainRecords) {
             allocate(n, nullptr);
         } else {
             count = 0;
@@ -102,11 +107,12 @@ protected:
     virtual void copyElements(const T* source) = 0;
 
 private:
-    // Plain records are stored in raw blocks (see allocateForOverwrite) and freed as
-    // such; their destructors do nothing, so no element is left undestroyed.
+    // A block of plain records comes from operator new[] either way: raw from
+    // allocateForOverwrite, or from new T[n], which adds no array header for elements
+    // without a destructor. Both are freed alike; no element needs destroying.
     static void freeBlock(T* block)
     {
-        if constexpr (std::is_trivially_copyable<T>::value && std::is_trivially_destructible<T>::value) {
+        if constexpr (plainRecords) {
             if (block)
                 ::operator delete[](static_cast<void*>(block));
         } else {
