@@ -30,7 +30,10 @@ inline int16_t packFixPoint(float component, bool& clamped)
     float product = component * FixPointVector<3, 128>::scale;
     bool inRange = product > -32769.0f && product < 32768.0f;
     clamped = !inRange;
-    return inRange ? static_cast<int16_t>(static_cast<int32_t>(product)) : int16_t(-32768);
+    // Choosing among floats before the one conversion keeps every conversion
+    // defined, and lets the vertex loop compile to vector instructions.
+    float stored = inRange ? product : -32768.0f;
+    return static_cast<int16_t>(static_cast<int32_t>(stored));
 }
 
 // Packs n vertices component by component; returns how many components were clamped.
