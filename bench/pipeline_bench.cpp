@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "LevelGenerator.h"
-#include "col2/GTAColFileWriter.h"
+#include "col2/GTACol2FileWriter.h"
 #include "collision/VXColFileReader.h"
 #include "serial/RsMemoryStream.h"
 #include "serial/RsString.h"

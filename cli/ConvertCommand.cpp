@@ -9,7 +9,7 @@
 
 #include <wx/string.h>
 
-#include "app/BatchRun.h"
+#include "app/run/BatchRun.h"
 
 namespace {
 

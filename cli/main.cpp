@@ -4,7 +4,9 @@
 #include <wx/init.h>
 
 #include "ConvertCommand.h"
-#include "app/BatchRun.h"
+#include "app/run/ErrorText.h"
+#include "app/run/FileNames.h"
+#include "app/run/ModelMemory.h"
 
 int main(int argc, char** argv)
 {
@@ -16,5 +18,14 @@ int main(int argc, char** argv)
         return 2;
     }
     useUtf8FileNames();
-    return runConvertCommand(argc, argv);
+    keepModelMemoryInHeap();
+    // Whatever escapes the command (a path that cannot be converted while listing,
+    // memory running out outside a file's conversion) ends it with one line.
+    try {
+        return runConvertCommand(argc, argv);
+    } catch (...) {
+        wxScopedCharBuffer text = describeCurrentException().utf8_str();
+        std::fprintf(stderr, "wextil-convert: %s\n", text.data() ? text.data() : "unknown error");
+        return 1;
+    }
 }

@@ -29,37 +29,3 @@ private:
 protected:
     RsOutStream& stream;
 };
-
-// COL2: each entry is "COL2", a size, a 24-byte name, the 76-byte header and the
-// sections (spheres, boxes, vertices, padding, face groups and their count, faces).
-class GTACol2FileWriter : public GTAColFileWriter {
-public:
-    using GTAColFileWriter::GTAColFileWriter;
-
-    // The face-group count of an entry; present only when there are face groups.
-    class FaceGroupCount final : public SerializableObject {
-    public:
-        explicit FaceGroupCount(uint32_t n) : count(n) {}
-        uint32_t count;
-        void load(RsInStream&) override {}
-        void store(RsOutStream& out) const override;
-        uint32_t byteSize() const override { return count ? 4 : 0; }
-    };
-
-    // Appends one entry. A model that COL2 cannot hold (more than 65535 spheres,
-    // boxes or faces, or a face index above 65535) is refused before any byte of it
-    // is written.
-    void writeModel(const ColModel& model) override;
-    void writeEntry(const char* name, const PtrArray<SerializableObject>& parts);
-
-    // Bytes of the entries written so far.
-    uint64_t bytesWritten() const { return writtenBytes; }
-    // What was stored with loss so far, for the batch run to report.
-    uint64_t clampedComponents() const { return clampedComponentCount; }
-    uint32_t truncatedNames() const { return truncatedNameCount; }
-
-private:
-    uint64_t writtenBytes = 0;
-    uint64_t clampedComponentCount = 0;
-    uint32_t truncatedNameCount = 0;
-};

@@ -22,7 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "col2/GTAColFileWriter.h"
+#include "col2/GTACol2FileWriter.h"
 #include "collision/ColModel.h"
 #include "collision/VXColFileReader.h"
 #include "serial/RsMemoryStream.h"

@@ -8,7 +8,7 @@
 
 #include "TestSupport.h"
 #include "col2/ColDataHeader.h"
-#include "col2/GTAColFileWriter.h"
+#include "col2/GTACol2FileWriter.h"
 #include "collision/VXColFileReader.h"
 #include "serial/RsFileStream.h"
 #include "serial/RsMemoryStream.h"

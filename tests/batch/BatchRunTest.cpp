@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "LevelTree.h"
-#include "app/BatchRun.h"
+#include "app/run/BatchRun.h"
+#include "app/run/FileNames.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "LevelTree.h"
-#include "app/OutputFile.h"
+#include "app/run/OutputFile.h"
 #include "serial/RsString.h"
 
 namespace {

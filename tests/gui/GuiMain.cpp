@@ -12,7 +12,7 @@
 #include <wx/toplevel.h>
 
 #include "DialogExpectations.h"
-#include "app/wextilApp.h"
+#include "app/window/wextilApp.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <wx/image.h>
 
 #include "DialogExpectations.h"
-#include "app/wextilFrame.h"
+#include "app/window/wextilFrame.h"
 #include "batch/LevelTree.h"
 
 namespace {

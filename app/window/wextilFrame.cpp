@@ -1,7 +1,5 @@
 #include "wextilFrame.h"
 
-#include <exception>
-#include <new>
 #include <vector>
 
 #include <wx/icon.h>
@@ -9,8 +7,8 @@
 #include <wx/msgdlg.h>
 #include <wx/string.h>
 
-#include "BatchRun.h"
-#include "serial/RsString.h"
+#include "app/run/BatchRun.h"
+#include "app/run/ErrorText.h"
 
 #ifndef __WXMSW__
 // Elsewhere the icon "aaaa" is compiled into the program; on Windows it is the
@@ -44,22 +42,6 @@ void showOutcome(wxWindow* parent, const Outcome& outcome)
     if (!outcome.details.empty())
         box.SetExtendedMessage(outcome.details);
     box.ShowModal();
-}
-
-// The text of the exception being handled; called from inside a catch block.
-wxString currentExceptionText()
-{
-    try {
-        throw;
-    } catch (const RsString& error) {
-        return messageText(error.c_str());
-    } catch (const std::bad_alloc&) {
-        return "out of memory";
-    } catch (const std::exception& error) {
-        return messageText(error.what());
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 // What the batch run reported during one click: the file it worked on, the first
@@ -221,7 +203,7 @@ void wextilFrame::OnConvertClick(wxCommandEvent&)
                 run.convert(jobs);
             }
         } catch (...) {
-            report.escaped(currentExceptionText());
+            report.escaped(describeCurrentException());
         }
 
         Outcome box;

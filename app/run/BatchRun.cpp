@@ -1,67 +1,17 @@
 #include "BatchRun.h"
 
-#include <langinfo.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <chrono>
-#include <exception>
 #include <map>
 
 #include <wx/filename.h>
-#include <wx/strconv.h>
 
+#include "ErrorText.h"
+#include "FileNames.h"
 #include "OutputFile.h"
 #include "SourceListing.h"
-#include "col2/GTAColFileWriter.h"
+#include "col2/GTACol2FileWriter.h"
 #include "collision/VXColFileReader.h"
 #include "serial/RsString.h"
-
-namespace {
-
-// Every entry allocates and frees one model's arrays. glibc would give the large
-// ones back to the system after each entry and fault them in afresh for the next;
-// keeping them in the heap for the run halves the time of a large level set.
-void keepModelMemoryInHeap()
-{
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 128 << 20);
-#endif
-}
-
-} // namespace
-
-wxString messageText(const char* message)
-{
-    // Messages carry paths and model names as the files had them: not always UTF-8.
-    wxString text = wxString::FromUTF8(message);
-    if (text.empty() && message && *message)
-        text = wxString(message, wxConvISO8859_1);
-    return text;
-}
-
-std::string narrowPath(const wxString& path)
-{
-    wxCharBuffer narrow = path.fn_str();
-    if (path.empty() || !narrow.data() || !*narrow.data()) {
-        wxScopedCharBuffer utf8 = path.utf8_str();
-        throw RsString("the path %s cannot be converted to a file name of this system", 128,
-                       utf8.data());
-    }
-    return std::string(narrow.data(), narrow.length());
-}
-
-void useUtf8FileNames()
-{
-#ifdef __linux__
-    const char* codeset = nl_langinfo(CODESET);
-    if (!codeset || wxString(codeset).IsSameAs("UTF-8", false))
-        return;
-    wxConvFileName = &wxConvUTF8;
-#endif
-}
 
 BatchRun::BatchRun(const wxString& levelsPath, const wxString& outputPath,
                    BatchObserver& runObserver)
@@ -105,7 +55,6 @@ std::vector<BatchJob> BatchRun::list()
 BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing)
 {
     auto start = std::chrono::steady_clock::now();
-    keepModelMemoryInHeap();
     BatchSummary summary;
     // The output names written so far in this run, with the source each came from:
     // a later source of the same name replaces the earlier output.
@@ -119,12 +68,8 @@ BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing
         try {
             summary.models += convertFile(job, summary.bytesWritten);
             failed = false;
-        } catch (const RsString& error) {
-            failure = messageText(error.c_str());
-        } catch (const std::bad_alloc&) {
-            failure = "out of memory";
-        } catch (const std::exception& error) {
-            failure = messageText(error.what());
+        } catch (...) {
+            failure = describeCurrentException();
         }
         if (failed) {
             ++summary.failed;

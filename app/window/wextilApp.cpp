@@ -2,7 +2,8 @@
 
 #include <wx/image.h>
 
-#include "BatchRun.h"
+#include "app/run/FileNames.h"
+#include "app/run/ModelMemory.h"
 #include "wextilFrame.h"
 
 bool wextilApp::OnInit()
@@ -10,6 +11,7 @@ bool wextilApp::OnInit()
     // Source and output paths reach the file streams as UTF-8 whatever locale the
     // process was started in.
     useUtf8FileNames();
+    keepModelMemoryInHeap();
     wxInitAllImageHandlers();
 
     wextilFrame* frame = new wextilFrame(nullptr, wxID_ANY);

@@ -51,15 +51,3 @@ private:
     BatchObserver& observer;
     bool listed = false;
 };
-
-// The narrow form of a path for the file streams, through the toolkit's file-name
-// conversion. Throws RsString naming the path when it cannot be converted.
-std::string narrowPath(const wxString& path);
-
-// A message of the core as text: UTF-8 where it is, byte by byte where a path or a
-// model name in it is not.
-wxString messageText(const char* message);
-
-// On Linux a process started in the plain C locale would refuse every non-ASCII
-// file name; file names there are UTF-8, as GTK assumes too. Call once at start-up.
-void useUtf8FileNames();

@@ -1,4 +1,4 @@
-#include "SourceListing.h"
+#include "app/run/SourceListing.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 
 #include <wx/string.h>
 
-#include "BatchObserver.h"
+#include "app/run/BatchObserver.h"
 
 namespace {
 

@@ -1,0 +1,25 @@
+#include "FileNames.h"
+
+#include <wx/strconv.h>
+
+#include "serial/RsString.h"
+
+wxString messageText(const char* message)
+{
+    // Messages carry paths and model names as the files had them: not always UTF-8.
+    wxString text = wxString::FromUTF8(message);
+    if (text.empty() && message && *message)
+        text = wxString(message, wxConvISO8859_1);
+    return text;
+}
+
+std::string narrowPath(const wxString& path)
+{
+    wxCharBuffer narrow = path.fn_str();
+    if (path.empty() || !narrow.data() || !*narrow.data()) {
+        wxScopedCharBuffer utf8 = path.utf8_str();
+        throw RsString("the path %s cannot be converted to a file name of this system", 128,
+                       utf8.data());
+    }
+    return std::string(narrow.data(), narrow.length());
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+// Every entry of a batch run allocates and frees one model's arrays. glibc would
+// give the large ones back to the system after each entry and fault them in afresh
+// for the next; keeping them in the heap halves the time of a large level set.
+// Sets a process-wide allocator option: call once at start-up of each program.
+void keepModelMemoryInHeap();

@@ -1,0 +1,143 @@
+#include "GTACol2FileWriter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "ColDataHeader.h"
+#include "collision/ElementConversion.h"
+#include "serial/FourCCString.h"
+#include "serial/RsString.h"
+
+namespace {
+
+constexpr uint32_t col2Limit = 65535;
+constexpr uint32_t nameFieldSize = 24;
+// Offsets count from the size field; the first section starts at entry byte 108.
+constexpr uint32_t firstSectionOffset = 104;
+
+// The messages name the model by at most 64 characters of its name, which comes
+// from the source file and may be of any length.
+void requireCol2Count(const ColModel& model, uint32_t n, const char* what)
+{
+    if (n > col2Limit)
+        throw RsString("model %.64s has %u %s; COL2 holds at most 65535", 128,
+                       model.name.c_str(), n, what);
+}
+
+// The 16-bit fields of COL2 would silently keep only the low bits of larger values.
+void requireCol2Counts(const ColModel& model)
+{
+    requireCol2Count(model, model.spheres.count, "spheres");
+    requireCol2Count(model, model.boxes.count, "boxes");
+    requireCol2Count(model, model.faces.count, "faces");
+}
+
+// Finds the highest face index for the message; packing has already seen that one
+// index is too large.
+[[noreturn]] void refuseFaceIndex(const ColModel& model)
+{
+    uint32_t highest = 0;
+    for (uint32_t i = 0; i < model.faces.count; ++i) {
+        const ColFace& face = model.faces.data[i];
+        highest = std::max(highest, std::max(face.a, std::max(face.b, face.c)));
+    }
+    throw RsString("model %.64s has face index %u; COL2 holds at most 65535", 128,
+                   model.name.c_str(), highest);
+}
+
+ColDataHeader buildHeader(const ColModel& model)
+{
+    const uint32_t S = model.spheres.count, B = model.boxes.count, V = model.vertices.count,
+                   F = model.faces.count, G = model.faceGroups.count;
+    ColDataHeader header;
+    header.version = '2';
+    header.block.boundingBox = model.boundingBox;
+    header.block.boundingSphere = model.boundingSphere;
+
+    uint32_t p = firstSectionOffset;
+    header.block.sphereCount = static_cast<uint16_t>(S);
+    if (S > 0) {
+        header.block.sphereOffset = p;
+        p += 20 * S;
+    }
+    header.block.boxCount = static_cast<uint16_t>(B);
+    if (B > 0) {
+        header.block.boxOffset = p;
+        p += 28 * B;
+    }
+    if (F > 0) {
+        header.block.faceCount = static_cast<uint16_t>(F);
+        header.block.vertexOffset = p;
+        p += 6 * V + (V % 2 ? 2 : 0);
+        if (G > 0) {
+            p += 28 * G + 4;
+            header.block.flags = 10;
+        } else {
+            header.block.flags = 2;
+        }
+        header.block.faceOffset = p;
+    } else if (S > 0 || B > 0) {
+        header.block.flags = 2;
+    }
+    return header;
+}
+
+} // namespace
+
+void GTACol2FileWriter::FaceGroupCount::store(RsOutStream& out) const
+{
+    if (count)
+        out.write(&count, 4);
+}
+
+void GTACol2FileWriter::writeModel(const ColModel& model)
+{
+    requireCol2Counts(model);
+
+    // Every part is built, and the model checked, before the first byte of the
+    // entry is written.
+    DataContainer<ColFaceData> faces;
+    faces.allocateForOverwrite(model.faces.count);
+    if (packFaces(faces.data, model.faces.data, model.faces.count) > col2Limit)
+        refuseFaceIndex(model);
+    DataContainer<ColObject<Sphere>> spheres(model.spheres);
+    DataContainer<ColObject<Box>> boxes(model.boxes);
+    DataContainer<FixPointVector<3, 128>> vertices;
+    vertices.allocateForOverwrite(model.vertices.count);
+    clampedComponentCount += packFixPoints(vertices.data, model.vertices.data, model.vertices.count);
+    DataContainer<FaceGroup> faceGroups(model.faceGroups);
+    OptionalPadding padding(model.vertices.count % 2 != 0);
+    FaceGroupCount faceGroupCount(model.faceGroups.count);
+
+    ColDataHeader header = buildHeader(model);
+    PtrArray<SerializableObject> parts{&header,     &spheres,        &boxes, &vertices,
+                                       &padding,    &faceGroups,     &faceGroupCount,
+                                       &faces};
+    writeEntry(model.name.c_str(), parts);
+}
+
+void GTACol2FileWriter::writeEntry(const char* name, const PtrArray<SerializableObject>& parts)
+{
+    uint32_t size = nameFieldSize;
+    for (uint32_t i = 0; i < parts.count; ++i)
+        size += parts.data[i]->byteSize();
+
+    struct {
+        char fourCC[4];
+        uint32_t size;
+    } start = {{'C', 'O', 'L', '2'}, size};
+    static_assert(sizeof start == 8, "FourCC and size are 8 bytes");
+    stream.write(&start, sizeof start);
+
+    // At most 23 characters and the terminating zero; the rest of a longer name is dropped.
+    char nameField[nameFieldSize] = {};
+    int length = std::snprintf(nameField, sizeof nameField, "%s", name);
+    if (length >= int(nameFieldSize))
+        ++truncatedNameCount;
+    stream.write(nameField, sizeof nameField);
+
+    for (uint32_t i = 0; i < parts.count; ++i)
+        parts.data[i]->store(stream);
+    writtenBytes += sizeof start + size;
+}
