@@ -4,4 +4,14 @@ void BatchObserver::fileStarted(const BatchJob&, size_t, size_t) {}
 
 void BatchObserver::notice(const wxString&, const wxString&) {}
 
+void BatchObserver::skipped(const wxString& path, const wxString& text, bool)
+{
+    notice(path, text);
+}
+
 void BatchObserver::fileFailed(const wxString&, const wxString&) {}
+
+bool BatchObserver::stopRequested()
+{
+    return false;
+}

@@ -15,9 +15,16 @@ public:
     // Something the user should know that did not stop the run: a file that was
     // skipped, data stored with loss, an output replaced by a later source.
     virtual void notice(const wxString& path, const wxString& text);
+    // The listing left an entry out. `lost` when work the user asked for could not be
+    // done (a folder or file that cannot be opened or examined): such a run has
+    // failed even when every listed file converted. Shown as a notice by default.
+    virtual void skipped(const wxString& path, const wxString& text, bool lost);
     // A source file failed; its output was not written (an earlier file of that
     // name is left as it was).
     virtual void fileFailed(const wxString& path, const wxString& text);
+    // Asked before each file: true stops the run there (the user cancelled); the
+    // files converted before stay complete.
+    virtual bool stopRequested();
 
 protected:
     ~BatchObserver() = default;

@@ -61,6 +61,10 @@ BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing
     std::map<wxString, wxString> written;
 
     for (size_t i = 0; i < jobs.size(); ++i) {
+        if (observer.stopRequested()) {
+            summary.stopped = true;
+            break;
+        }
         const BatchJob& job = jobs[i];
         observer.fileStarted(job, i, jobs.size());
         bool failed = true;

@@ -19,6 +19,7 @@ struct BatchSummary {
     uint64_t models = 0;     // entries written
     uint64_t bytesWritten = 0;
     double seconds = 0;
+    bool stopped = false;    // the observer asked the run to stop before a file
 };
 
 // The conversion of a levels folder into an output folder, shared by the window and
@@ -39,7 +40,8 @@ public:
 
     // Converts the jobs in order. Each output is written to a temporary file in the
     // output folder and renamed over its final name only when the source converted
-    // completely. Stops at the first failure unless `keepGoing`.
+    // completely. Stops at the first failure unless `keepGoing`, and before a file
+    // when the observer asks it to stop.
     BatchSummary convert(const std::vector<BatchJob>& jobs, bool keepGoing = false);
 
 private:

@@ -34,7 +34,7 @@ private:
     };
 
     bool walk(const std::string& folder, const std::string& folderName);
-    void notice(const std::string& path, const char* text);
+    void skip(const std::string& path, const char* text);
 
     BatchObserver& observer;
     std::vector<FolderId> visited; // kept sorted

@@ -39,9 +39,9 @@ bool SourceListing::list(const std::string& levels, const std::string& levelsNam
     return walk(levels, levelsName);
 }
 
-void SourceListing::notice(const std::string& path, const char* text)
+void SourceListing::skip(const std::string& path, const char* text)
 {
-    observer.notice(wxString(path.c_str(), *wxConvFileName), text);
+    observer.skipped(wxString(path.c_str(), *wxConvFileName), text, false);
 }
 
 bool SourceListing::walk(const std::string& folder, const std::string& folderName)
@@ -72,7 +72,7 @@ bool SourceListing::walk(const std::string& folder, const std::string& folderNam
         }
         if (::stat(path.c_str(), &status) != 0) {
             if (hasColExtension(entry.name.c_str()))
-                notice(path, "skipped: the file cannot be read (a broken link?)");
+                skip(path, "skipped: the file cannot be read (a broken link?)");
             continue;
         }
         if (!S_ISDIR(status.st_mode)) {
@@ -83,12 +83,12 @@ bool SourceListing::walk(const std::string& folder, const std::string& folderNam
         FolderId id{status.st_dev, status.st_ino};
         auto place = std::lower_bound(visited.begin(), visited.end(), id);
         if (place != visited.end() && !(id < *place)) {
-            notice(path, "skipped: this folder was already visited (a link loop?)");
+            skip(path, "skipped: this folder was already visited (a link loop?)");
             continue;
         }
         visited.insert(place, id);
         if (!walk(path, entry.name))
-            notice(path, "skipped: the folder cannot be opened");
+            skip(path, "skipped: the folder cannot be opened");
     }
 
     // Then the files of this folder. Only regular files are sources: opening a
@@ -98,9 +98,9 @@ bool SourceListing::walk(const std::string& folder, const std::string& folderNam
             continue;
         std::string path = prefix + entry.name;
         if (entry.type != DT_REG)
-            notice(path, "skipped: not a regular file");
+            skip(path, "skipped: not a regular file");
         else if (folderName.empty())
-            notice(path, "skipped: no folder holds this file to name its output after");
+            skip(path, "skipped: no folder holds this file to name its output after");
         else
             sources.push_back({path, folderName});
     }
