@@ -74,14 +74,14 @@ void RsFileInStream::skip(int32_t offset)
 {
     if (std::fseek(file, offset, SEEK_CUR) != 0)
         throw RsString("seek failed");
-    position = static_cast<uint32_t>(std::ftell(file));
+    position = static_cast<uint32_t>(ftello(file));
 }
 
 void RsFileInStream::read(void* buffer, uint32_t length)
 {
     if (std::fread(buffer, length, 1, file) == 0) {
         // A short read leaves the position wherever the runtime left it.
-        position = static_cast<uint32_t>(std::ftell(file));
+        position = static_cast<uint32_t>(ftello(file));
         throw RsString("failed reading %u Byte from file", 64, length);
     }
     position += length;

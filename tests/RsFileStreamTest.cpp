@@ -1,11 +1,16 @@
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <sys/resource.h>
+#endif
 
 #include "TestSupport.h"
 #include "serial/RsFileStream.h"
@@ -28,7 +33,11 @@ public:
 
 bool descriptorIsOpen(int descriptor)
 {
+#ifdef _WIN32
+    return _get_osfhandle(descriptor) != -1;
+#else
     return fcntl(descriptor, F_GETFD) != -1 || errno != EBADF;
+#endif
 }
 
 TEST(RsFileStream, openFailureNamesPathKindAndDirection)
@@ -81,9 +90,17 @@ TEST(RsFileStream, opensForReadingOrTruncatingWrite)
         const std::string path = dir.writeFile("existing.bin", {1, 2, 3});
         {
             ProbeStream stream(path.c_str(), c.write, c.binary);
+#ifdef _WIN32
+            // Windows tells only the translation mode: "b" must turn it off, or every
+            // 0x0A byte of an output would be written as 0D 0A.
+            (void)c.accessMode;
+            int previous = _setmode(fileno(stream.handle()), _O_BINARY);
+            EXPECT_EQ(previous, c.binary ? _O_BINARY : _O_TEXT);
+#else
             int flags = fcntl(fileno(stream.handle()), F_GETFL);
             EXPECT_EQ(flags & O_ACCMODE, c.accessMode);
             EXPECT_EQ(flags & O_APPEND, 0);
+#endif
         }
         EXPECT_EQ(dir.readFile("existing.bin").size(), c.sizeAfterOpen);
     }
@@ -255,7 +272,9 @@ TEST(RsFileInStream, refusesFilesOfFourGibibytesOrMore)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         const std::string path = dir.writeFile("sparse.bin", {});
-        ASSERT_EQ(truncate(path.c_str(), off_t(c.size)), 0);
+        std::error_code failure;
+        std::filesystem::resize_file(path, c.size, failure);
+        ASSERT_FALSE(failure) << failure.message();
         if (c.mebibytes) {
             EXPECT_THROWS_MESSAGE(RsFileInStream in(path.c_str()),
                                   "file " + path + " is too large: " + c.mebibytes +
@@ -263,6 +282,17 @@ TEST(RsFileInStream, refusesFilesOfFourGibibytesOrMore)
         } else {
             RsFileInStream in(path.c_str());
             EXPECT_EQ(in.size(), 0xFFFFFFFFu);
+            // Positions past 2 GiB: the C runtime's long is 32 bits wide on Windows.
+            in.skip(INT32_MAX);
+            in.skip(0x40000000);
+            uint8_t byte = 1;
+            in.read(&byte, 1);
+            EXPECT_EQ(byte, 0);
+            EXPECT_EQ(in.tell(), 0xC0000000u);
+            in.skip(0x3FFFFFFE);
+            uint8_t pair[2];
+            EXPECT_THROWS_MESSAGE(in.read(pair, 2), "failed reading 2 Byte from file");
+            EXPECT_EQ(in.tell(), 0xFFFFFFFFu);
         }
         EXPECT_EQ(RsFileStream::openFiles.size(), openBefore);
         std::remove(path.c_str());
@@ -328,6 +358,14 @@ TEST(RsFileOutStream, flushReportsTheBytesThatCouldNotBeWritten)
     }
 }
 
+#ifdef _WIN32
+// Windows has no per-process file size limit that could stand in for a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long) {}
+    bool active = false;
+};
+#else
 // Lets files grow to `limit` bytes only, for the lifetime of the object; writing
 // past the limit then fails with EFBIG instead of raising SIGXFSZ.
 class FileSizeLimit {
@@ -353,6 +391,7 @@ private:
     rlimit saved{};
     void (*previousHandler)(int) = SIG_DFL;
 };
+#endif
 
 TEST(RsFileOutStream, flushNamesOnlyTheBytesSinceTheLastSuccessfulFlush)
 {
@@ -362,7 +401,7 @@ TEST(RsFileOutStream, flushNamesOnlyTheBytesSinceTheLastSuccessfulFlush)
     {
         FileSizeLimit limit(10);
         if (!limit.active)
-            GTEST_SKIP() << "the file size limit cannot be set";
+            GTEST_SKIP() << "no file size limit (RLIMIT_FSIZE) can be set to stand in for a full disk";
         out.write(bytes, 5);
         out.flush();
         out.write(bytes, 8);

@@ -1,26 +1,35 @@
 #include "TempDir.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 TempDir::TempDir()
 {
-    std::string pattern = (std::filesystem::path(::testing::TempDir()) / "wextil-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!::mkdtemp(name.data()))
-        throw std::runtime_error("cannot create a temporary folder from " + pattern);
-    root = name.data();
+    // A fresh name from random numbers, created with create_directory, which fails
+    // on a name that exists already: the same on every system (Windows has no mkdtemp).
+    std::filesystem::path base(::testing::TempDir());
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "wextil-%08x", static_cast<unsigned>(random()));
+        std::error_code failure;
+        if (std::filesystem::create_directory(base / name, failure)) {
+            root = (base / name).string();
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder in " + base.string());
 }
 
 TempDir::~TempDir()
@@ -67,8 +76,9 @@ std::vector<uint8_t> readFile(const std::string& path)
 
 bool fileExists(const std::string& path)
 {
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0;
+    // A link counts as there even when what it names is not.
+    std::error_code failure;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, failure));
 }
 
 std::vector<std::string> folderEntries(const std::string& path)

@@ -15,7 +15,8 @@ wxString messageText(const char* message)
 
 std::string narrowPath(const wxString& path)
 {
-    wxCharBuffer narrow = path.fn_str();
+    // The file-name conversion itself: fn_str() gives wide names on Windows.
+    wxCharBuffer narrow = path.mb_str(*wxConvFileName);
     if (path.empty() || !narrow.data() || !*narrow.data()) {
         wxScopedCharBuffer utf8 = path.utf8_str();
         throw RsString("the path %s cannot be converted to a file name of this system", 128,
