@@ -14,6 +14,17 @@
 #include <random>
 #include <stdexcept>
 
+namespace {
+
+// The tests' paths are UTF-8 on every system (on Windows, std::filesystem would take
+// a narrow path in the C runtime's locale instead).
+std::filesystem::path fsPath(const std::string& path)
+{
+    return std::filesystem::u8path(path);
+}
+
+} // namespace
+
 TempDir::TempDir()
 {
     // A fresh name from random numbers, created with create_directory, which fails
@@ -38,6 +49,11 @@ TempDir::~TempDir()
     std::filesystem::remove_all(root, ignored);
 }
 
+std::string TempDir::path(const std::string& relative) const
+{
+    return (fsPath(root) / fsPath(relative)).make_preferred().u8string();
+}
+
 std::string TempDir::writeFile(const std::string& relative, const std::vector<uint8_t>& bytes) const
 {
     std::string full = path(relative);
@@ -56,8 +72,8 @@ std::vector<uint8_t> TempDir::readFile(const std::string& relative) const
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::filesystem::create_directories(fsPath(path).parent_path(), ignored);
+    std::ofstream file(fsPath(path), std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!file)
         throw std::runtime_error("cannot write " + path);
@@ -70,7 +86,7 @@ void writeFile(const std::string& path, const std::string& bytes)
 
 std::vector<uint8_t> readFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(fsPath(path), std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
 }
 
@@ -78,7 +94,7 @@ bool fileExists(const std::string& path)
 {
     // A link counts as there even when what it names is not.
     std::error_code failure;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, failure));
+    return std::filesystem::exists(std::filesystem::symlink_status(fsPath(path), failure));
 }
 
 std::vector<std::string> folderEntries(const std::string& path)

@@ -16,8 +16,9 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& path() const { return root; }
-    // Path of `relative` inside the folder.
-    std::string path(const std::string& relative) const { return root + "/" + relative; }
+    // Path of `relative` ('/' between its names) inside the folder, with the
+    // system's own separators, as the batch run forms and reports paths.
+    std::string path(const std::string& relative) const;
     std::string operator/(const std::string& relative) const { return path(relative); }
 
     // Writes `relative` inside the folder (making its folders); returns its path.

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,11 +70,11 @@ std::vector<uint8_t> truncatedSource()
 }
 
 struct Tree {
-    Tree() { ::mkdir(levels().c_str(), 0755), ::mkdir(output().c_str(), 0755); }
+    Tree() { std::filesystem::create_directory(levels()), std::filesystem::create_directory(output()); }
     std::string levels() const { return dir / "L"; }
     std::string output() const { return dir / "out"; }
-    std::string level(const std::string& relative) const { return levels() + "/" + relative; }
-    std::string out(const std::string& name) const { return output() + "/" + name; }
+    std::string level(const std::string& relative) const { return dir / ("L/" + relative); }
+    std::string out(const std::string& name) const { return dir / ("out/" + name); }
 
     BatchSummary convert(bool keepGoing = false)
     {
@@ -223,8 +224,8 @@ TEST_F(BatchRunTest, missingOutputFolderFailsNamingTheOutputAndCreatesNothing)
     BatchSummary summary = run.convert(run.list());
     EXPECT_EQ(summary.failed, 1u);
     EXPECT_EQ(tree.observer.failures,
-              std::vector<std::string>{tree.level("A/x.col") + ": failed to open file " + missing +
-                                       "/A.col for binary writing"});
+              std::vector<std::string>{tree.level("A/x.col") + ": failed to open file " +
+                                       (tree.dir / "nowhere/A.col") + " for binary writing"});
     EXPECT_FALSE(fileExists(missing));
 }
 
@@ -255,13 +256,13 @@ TEST_F(BatchRunTest, filesThatChangeBetweenListingAndReadingFailNamingTheFile)
 
         std::string expected;
         if (change == vanish) {
-            ::unlink(source.c_str());
+            std::remove(source.c_str());
             expected = ": failed to open file " + source + " for binary reading";
         } else if (change == shrink) {
-            ASSERT_EQ(::truncate(source.c_str(), 50), 0);
+            std::filesystem::resize_file(source, 50);
             expected = ": failed reading 4 Byte from file";
         } else {
-            ::rmdir(tree.output().c_str());
+            std::filesystem::remove(tree.output());
             expected = ": failed to open file " + tree.out("A.col") + " for binary writing";
         }
         EXPECT_EQ(run.convert(jobs).failed, 1u);
@@ -275,7 +276,7 @@ TEST_F(BatchRunTest, sourceOf4GiBOrMoreIsRefusedAtOpen)
     Tree tree;
     std::string source = tree.level("A/big.col");
     writeFile(source, sourceFile({emptyModel()}));
-    ASSERT_EQ(::truncate(source.c_str(), 4LL << 30), 0); // sparse: no disk used
+    std::filesystem::resize_file(source, 4ULL << 30); // sparse: no disk used
     BatchSummary summary = tree.convert();
     EXPECT_EQ(summary.failed, 1u);
     EXPECT_EQ(tree.observer.failures,
@@ -286,6 +287,9 @@ TEST_F(BatchRunTest, sourceOf4GiBOrMoreIsRefusedAtOpen)
 
 TEST_F(BatchRunTest, linkLoopsAndPipesAreSkippedWithANotice)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no named pipes in folders, and symbolic links need a privilege";
+#else
     Tree tree;
     writeFile(tree.level("A/x.col"), sourceFile({emptyModel()}));
     ASSERT_EQ(::symlink("..", tree.level("A/up").c_str()), 0);
@@ -300,16 +304,20 @@ TEST_F(BatchRunTest, linkLoopsAndPipesAreSkippedWithANotice)
     EXPECT_TRUE(tree.observer.noticed(tree.level("A/pipe.col") + ": skipped: not a regular file"));
     EXPECT_TRUE(tree.observer.noticed("already visited"));
     EXPECT_EQ(run.convert(jobs).files, 2u);
+#endif
 }
 
 TEST_F(BatchRunTest, linkToAFolderOutsideTheLevelsIsFollowed)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
     Tree tree;
     writeFile(tree.dir / "elsewhere/K/x.col", sourceFile({emptyModel()}));
-    ::mkdir(tree.levels().c_str(), 0755);
     ASSERT_EQ(::symlink((tree.dir / "elsewhere/K").c_str(), tree.level("K").c_str()), 0);
     tree.convert();
     EXPECT_EQ(folderEntries(tree.output()), std::vector<std::string>{"K.col"});
+#endif
 }
 
 TEST_F(BatchRunTest, nonAsciiFolderNamesConvert)
