@@ -56,8 +56,8 @@ BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing
 {
     auto start = std::chrono::steady_clock::now();
     BatchSummary summary;
-    // The output names written so far in this run, with the source each came from:
-    // a later source of the same name replaces the earlier output.
+    // The output names written so far in this run (by outputNameKey), with the source
+    // each came from: a later source of the same name replaces the earlier output.
     std::map<wxString, wxString> written;
 
     for (size_t i = 0; i < jobs.size(); ++i) {
@@ -83,11 +83,12 @@ BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing
             continue;
         }
         ++summary.files;
-        auto earlier = written.find(job.output);
+        wxString key = outputNameKey(job.output);
+        auto earlier = written.find(key);
         if (earlier != written.end())
             observer.notice(job.source, wxString::Format("replaced %s, converted before from %s",
                                                          job.output, earlier->second));
-        written[job.output] = job.source;
+        written[key] = job.source;
     }
 
     summary.seconds =

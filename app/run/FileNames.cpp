@@ -1,5 +1,6 @@
 #include "FileNames.h"
 
+#include <wx/filename.h>
 #include <wx/strconv.h>
 
 #include "serial/RsString.h"
@@ -23,4 +24,9 @@ std::string narrowPath(const wxString& path)
                        utf8.data());
     }
     return std::string(narrow.data(), narrow.length());
+}
+
+wxString outputNameKey(const wxString& path)
+{
+    return wxFileName::IsCaseSensitive() ? path : path.Upper();
 }

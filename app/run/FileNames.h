@@ -11,6 +11,10 @@
 // conversion. Throws RsString naming the path when it cannot be converted.
 std::string narrowPath(const wxString& path);
 
+// What names one output file: the path itself where file names are case-sensitive,
+// its upper-case form where they are not (Windows: "A.col" and "a.col" are one file).
+wxString outputNameKey(const wxString& path);
+
 // A message of the core as text: UTF-8 where it is, byte by byte where a path or a
 // model name in it is not.
 wxString messageText(const char* message);

@@ -12,6 +12,8 @@
 #include "app/run/BatchRun.h"
 #include "app/run/FileNames.h"
 
+#include <wx/filename.h>
+
 namespace {
 
 // Collects what a run reports, as UTF-8 text.
@@ -148,6 +150,24 @@ TEST_F(BatchRunTest, laterSourceOfTheSameNameReplacesTheEarlierOutputAndSaysSo)
     EXPECT_EQ(readFile(tree.out("A.col")).size(), 108u * lastEntries);
     ASSERT_EQ(tree.observer.notices.size(), 1u);
     EXPECT_NE(tree.observer.notices[0].find("replaced " + tree.out("A.col")), std::string::npos);
+}
+
+// On Windows "A.col" and "a.col" are one file: the later source replaces the earlier
+// output there, and the notice must say so; on Linux they are two outputs.
+TEST_F(BatchRunTest, OutputNamesDifferingOnlyInLetterCaseAreOneFileWhereTheSystemSaysSo)
+{
+    Tree tree;
+    writeFile(tree.level("p/A/x.col"), sourceFile({emptyModel()}));
+    writeFile(tree.level("q/a/y.col"), sourceFile({emptyModel()}));
+    EXPECT_EQ(tree.convert().files, 2u);
+    if (wxFileName::IsCaseSensitive()) {
+        EXPECT_EQ(folderEntries(tree.output()), (std::vector<std::string>{"A.col", "a.col"}));
+        EXPECT_TRUE(tree.observer.notices.empty());
+    } else {
+        EXPECT_EQ(folderEntries(tree.output()).size(), 1u);
+        ASSERT_EQ(tree.observer.notices.size(), 1u);
+        EXPECT_TRUE(tree.observer.noticed("replaced " + tree.output()));
+    }
 }
 
 TEST_F(BatchRunTest, fileEndsGiveEmptyOutputsOrTheShortReadMessage)

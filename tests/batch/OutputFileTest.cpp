@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,6 +89,60 @@ TEST(OutputFile, missingFolderFailsNamingTheFinalPath)
                       "failed to open file " + path + " for binary writing");
         }
     }
+}
+
+// Windows' own forms of an output that cannot be replaced: an earlier file that is
+// read-only, or open in another program that does not share it for deletion. The
+// commit fails naming the output, the earlier file stays as it was, and nothing else
+// is left in the folder. On Linux replacing needs only the folder's permission.
+TEST(OutputFileTest, EarlierFileThatCannotBeReplacedStaysAsItWas)
+{
+#ifndef _WIN32
+    GTEST_SKIP() << "on Linux a read-only or open file is replaced: renaming needs only the "
+                    "folder's permission";
+#else
+    // Wine keeps the read-only attribute as Unix permissions, which a rename ignores:
+    // there a read-only file is replaced as on Linux.
+    bool underWine = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
+    enum Hold { readOnly, inUse };
+    for (Hold hold : {readOnly, inUse}) {
+        if (hold == readOnly && underWine)
+            continue;
+        for (OutputFile::Kind kind : kinds) {
+            SCOPED_TRACE(std::string(hold == readOnly ? "read-only" : "in use") + ", kind " +
+                         std::to_string(kind));
+            TempDir dir;
+            std::string path = dir / "A.col";
+            writeFile(path, std::string("old"));
+            std::wstring wide = std::filesystem::u8path(path).wstring();
+            HANDLE other = INVALID_HANDLE_VALUE;
+            if (hold == readOnly) {
+                ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+            } else {
+                other = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                ASSERT_NE(other, INVALID_HANDLE_VALUE);
+            }
+            {
+                OutputFile output(path, kind);
+                write(output, "converted");
+                try {
+                    output.commit();
+                    ADD_FAILURE() << "no failure";
+                } catch (const RsString& error) {
+                    EXPECT_EQ(std::string(error.c_str()),
+                              "failed to replace " + path + " with the converted file");
+                }
+                std::fclose(output.handle());
+            }
+            if (other != INVALID_HANDLE_VALUE)
+                ::CloseHandle(other);
+            ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+            EXPECT_EQ(readFile(path), bytesOf("old"));
+            EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"A.col"});
+        }
+    }
+#endif
 }
 
 } // namespace
