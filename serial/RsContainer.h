@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "RsErrors.h"
 #include "RsString.h"
 
 // Fixed-size counted arrays. A container owns one heap block of exactly `count`
@@ -48,7 +49,7 @@ public:
         // The non-throwing form: a sanitizer's allocator reports failure by null too.
         T* block = new (std::nothrow) T[n];
         if (!block)
-            throw RsString("failed to alocate Array with %u elements", 64, n);
+            throwArrayAllocationFailure(n);
         data = block;
         count = n;
         if (source)
@@ -71,7 +72,7 @@ public:
             // bytes all come from the caller needs only the storage.
             void* block = ::operator new[](size_t(n) * sizeof(T), std::nothrow);
             if (!block)
-                throw RsString("failed to alocate Array with %u elements", 64, n);
+                throwArrayAllocationFailure(n);
             data = static_cast<T*>(block);
             count = n;
         }
@@ -123,8 +124,7 @@ private:
     void checkIndex(uint32_t index) const
     {
         if (index >= count)
-            throw RsString("Array index out of bounds: no index %u in Array with %u elements",
-                           64, index, count);
+            throwIndexOutOfBounds(index, count);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "RsErrors.h"
 #include "RsString.h"
 
 // Static lifetime, in this order: the table of open handles, then the name tables.
@@ -13,13 +14,6 @@ namespace {
 
 const char accessCharacters[2] = {'r', 'w'};
 const char translationCharacters[2] = {'\0', 'b'};
-
-[[noreturn]] void throwOpenFailure(const char* path, bool write, bool binary)
-{
-    throw RsString("failed to open file %s for %s %s", 128, path,
-                   RsFileStream::modeNames.at(binary).c_str(),
-                   RsFileStream::directionNames.at(write).c_str());
-}
 
 } // namespace
 
@@ -58,22 +52,21 @@ RsFileInStream::RsFileInStream(const char* path) : RsFileStream(path, false, tru
     if (fstat(fileno(file), &status) != 0)
         throwOpenFailure(path, false, true);
     if (static_cast<uint64_t>(status.st_size) > UINT32_MAX)
-        throw RsString("file %s is too large: %u MiB, the limit is 4 GiB", 128, path,
-                       static_cast<unsigned>(status.st_size >> 20));
+        throwFileTooLarge(path, static_cast<uint64_t>(status.st_size));
     fileSize = static_cast<uint32_t>(status.st_size);
 }
 
 void RsFileInStream::seek(int32_t offset)
 {
     if (std::fseek(file, offset, SEEK_SET) != 0)
-        throw RsString("seek failed");
+        throwSeekFailure();
     position = static_cast<uint32_t>(offset);
 }
 
 void RsFileInStream::skip(int32_t offset)
 {
     if (std::fseek(file, offset, SEEK_CUR) != 0)
-        throw RsString("seek failed");
+        throwSeekFailure();
     position = static_cast<uint32_t>(std::ftell(file));
 }
 
@@ -82,7 +75,7 @@ void RsFileInStream::read(void* buffer, uint32_t length)
     if (std::fread(buffer, length, 1, file) == 0) {
         // A short read leaves the position wherever the runtime left it.
         position = static_cast<uint32_t>(std::ftell(file));
-        throw RsString("failed reading %u Byte from file", 64, length);
+        throwReadFailure(length);
     }
     position += length;
 }
@@ -94,13 +87,13 @@ RsFileOutStream::RsFileOutStream(FILE* opened) : RsFileStream(opened) {}
 void RsFileOutStream::write(const void* data, uint32_t length)
 {
     if (std::fwrite(data, length, 1, file) == 0)
-        throw RsString("failed writing %u Byte to file", 64, length);
+        throwWriteFailure(length);
     unflushed = length > UINT32_MAX - unflushed ? UINT32_MAX : unflushed + length;
 }
 
 void RsFileOutStream::flush()
 {
     if (std::fflush(file) != 0)
-        throw RsString("failed writing %u Byte to file", 64, unflushed);
+        throwWriteFailure(unflushed);
     unflushed = 0;
 }

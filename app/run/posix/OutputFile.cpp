@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "serial/RsErrors.h"
 #include "serial/RsString.h"
 
 namespace {
@@ -22,11 +23,6 @@ std::string nameOf(const std::string& path)
 {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-[[noreturn]] void throwOpenFailure(const std::string& path)
-{
-    throw RsString("failed to open file %s for %s %s", 128, path.c_str(), "binary", "writing");
 }
 
 // A name in the output folder that no other file has: the final name, hidden, with
@@ -58,7 +54,7 @@ OutputFile::OutputFile(const std::string& path, Kind kind) : finalPath(path)
     file = ::fdopen(descriptor, "wb");
     if (!file) {
         ::close(descriptor);
-        throwOpenFailure(finalPath);
+        throwOpenFailure(finalPath.c_str(), true, true);
     }
 }
 
@@ -75,7 +71,7 @@ void OutputFile::openTemporary()
             ::close(descriptor);
             ::unlink(temporaryPath.c_str());
         }
-        throwOpenFailure(finalPath);
+        throwOpenFailure(finalPath.c_str(), true, true);
     }
 }
 
