@@ -1,7 +1,12 @@
 #include <cstring>
 #include <memory>
 
-#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+#include "AllocationCounters.h"
+#include "Bytes.h"
+#include "MessageChecks.h"
+#include "ModelFixtures.h"
 #include "collision/ColModel.h"
 
 namespace {

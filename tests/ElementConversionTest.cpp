@@ -2,7 +2,9 @@
 #include <limits>
 #include <string>
 
-#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+#include "Bytes.h"
 #include "collision/ElementConversion.h"
 
 namespace {

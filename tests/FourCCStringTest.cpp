@@ -2,7 +2,12 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+#include "AllocationCounters.h"
+#include "ByteChecks.h"
+#include "MessageChecks.h"
+#include "RecordingStreams.h"
 #include "serial/FourCCString.h"
 #include "serial/RsMemoryStream.h"
 

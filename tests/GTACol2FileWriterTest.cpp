@@ -6,7 +6,14 @@
 
 #include <unistd.h>
 
-#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+#include "ByteChecks.h"
+#include "MessageChecks.h"
+#include "ModelFixtures.h"
+#include "RecordingStreams.h"
+#include "SourceFileBuilder.h"
+#include "TempDir.h"
 #include "col2/ColDataHeader.h"
 #include "col2/GTACol2FileWriter.h"
 #include "collision/VXColFileReader.h"
@@ -28,7 +35,7 @@ struct Col2Header {
 Bytes col2Entry(const Col2Header& h, const Bytes& sections)
 {
     Bytes entry;
-    entry.text("COL2").u32(h.size).col2Name(h.name);
+    entry.text("COL2").u32(h.size).textField(h.name, 24);
     for (float value : h.bounds)
         entry.f32(value);
     entry.u16(h.sphereCount).u16(h.boxCount).u16(h.faceCount).u16(0);
@@ -253,7 +260,7 @@ TEST(GTACol2FileWriter, nameFieldHoldsAtMost23Characters)
         ASSERT_EQ(out.bytes.size(), start + 108);
         const std::vector<uint8_t> field(out.bytes.begin() + long(start) + 8,
                                          out.bytes.begin() + long(start) + 32);
-        EXPECT_TRUE(sameBytes(field, Bytes().col2Name(c.stored)));
+        EXPECT_TRUE(sameBytes(field, Bytes().textField(c.stored, 24)));
         EXPECT_EQ(writer.truncatedNames(), c.truncatedSoFar);
     }
 }
@@ -514,7 +521,7 @@ std::vector<EndToEndCase> endToEndCases()
         {"spheres only: the line is not stored", sourceFile({spheres}), spheresEntry},
         {"an odd vertex count with faces", sourceFile({mesh}), meshEntry},
         {"names of 23 and of 30 characters and an empty name, then 8 ignored bytes",
-         sourceFile({namedModel(name23), namedModel(name30), namedModel("")}).fill(8, 0xFF),
+         Bytes(sourceFile({namedModel(name23), namedModel(name30), namedModel("")})).fill(8, 0xFF),
          col2Entry(header23, {})
              .append(col2Entry(header30, {}))
              .append(col2Entry(emptyHeader, {}))},

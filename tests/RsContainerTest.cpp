@@ -2,7 +2,10 @@
 #include <memory>
 #include <string>
 
-#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+#include "AllocationCounters.h"
+#include "MessageChecks.h"
 #include "collision/ColElements.h"
 #include "collision/VXElements.h"
 #include "serial/RsContainer.h"

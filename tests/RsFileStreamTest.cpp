@@ -7,7 +7,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+#include "ByteChecks.h"
+#include "MessageChecks.h"
+#include "TempDir.h"
 #include "serial/RsFileStream.h"
 #include "serial/RsMemoryStream.h"
 

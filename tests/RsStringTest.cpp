@@ -1,6 +1,9 @@
 #include <string>
 
-#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+#include "AllocationCounters.h"
+#include "MessageChecks.h"
 #include "serial/RsString.h"
 
 namespace {

@@ -3,7 +3,12 @@
 
 #include <unistd.h>
 
-#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+#include "AllocationCounters.h"
+#include "ByteChecks.h"
+#include "MessageChecks.h"
+#include "RecordingStreams.h"
 #include "collision/ColElements.h"
 #include "serial/RsFileStream.h"
 #include "serial/RsMemoryStream.h"

@@ -4,7 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+#include "AllocationCounters.h"
+#include "MessageChecks.h"
+#include "ModelFixtures.h"
+#include "SourceFileBuilder.h"
+#include "TempDir.h"
 #include "collision/ModelConversion.h"
 #include "collision/VXColFileReader.h"
 #include "collision/VXGeometry.h"
@@ -47,7 +53,9 @@ TEST(VXColFileReader, eightOrFewerTrailingBytesEndTheEntries)
 {
     for (size_t extra = 0; extra <= 9; ++extra) {
         SCOPED_TRACE(extra);
-        Bytes file = Bytes().u32(0x12345678).sourceName("A").zeros(8);
+        Bytes file;
+        SourceFileBuilder(file).limit(0x12345678).name("A");
+        file.zeros(8);
         file.bytes.resize(4 + extra);
         RsMemoryInStream in(file.bytes);
         VXColFileReader reader(in);
@@ -236,7 +244,8 @@ TEST(VXColFileReader, damagedCountsFailWithoutBigAllocations)
         if (c.damaged < 0) {
             file.padTo(100, 'x');
         } else {
-            file.sourceName("bad").zeros(40);
+            SourceFileBuilder(file).name("bad");
+            file.zeros(40);
             for (int array = 0; array < c.damaged; ++array)
                 file.u32(0);
             file.u32(c.count).padTo(100, 0);
@@ -338,7 +347,7 @@ TEST(VXColFileReader, eachEntryReplacesTheWholeModel)
     first.faces = {{0, 1, 2}};
     SourceModel second = emptyModel("second", 2);
     second.vertices = {{9, 8, 7}};
-    const Bytes file = sourceFile({first, second}).fill(8, 0xEE);
+    const Bytes file = Bytes(sourceFile({first, second})).fill(8, 0xEE);
     RsMemoryInStream in(file.bytes);
     VXColFileReader reader(in);
 
@@ -412,7 +421,7 @@ TEST(VXColFileReader, opensTheFileAtItsPath)
     SourceModel source = emptyModel("onDisk", 3);
     source.vertices = {{1, 2, 3}};
     const std::string path =
-        dir.writeFile("level.col", sourceFile({source, emptyModel("next")}).bytes);
+        dir.writeFile("level.col", sourceFile({source, emptyModel("next")}));
     const size_t openBefore = RsFileStream::openFiles.size();
     {
         VXColFileReader reader(path.c_str());

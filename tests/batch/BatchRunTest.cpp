@@ -56,7 +56,7 @@ SourceModel triangleModel(float x = 1)
     SourceModel model;
     model.name = "tri";
     model.vertices = {{x, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    model.faceIndices = {0, 1, 2};
+    model.faces = {{0, 1, 2}};
     return model;
 }
 
@@ -161,7 +161,7 @@ TEST_F(BatchRunTest, fileEndsGiveEmptyOutputsOrTheShortReadMessage)
         {"shorter than the limit field", {1, 0, 0}, "failed reading 4 Byte from file"},
         {"nine bytes after the limit", {1, 0, 0, 0, 'a', 0, 0, 0, 0, 0, 0, 0, 0},
          "failed reading 40 Byte from file"},
-        {"a box", sourceFile({[] { SourceModel m = emptyModel(); m.boxes = 1; return m; }()}),
+        {"a box", sourceFile({[] { SourceModel m = emptyModel(); m.boxes.resize(1); return m; }()}),
          "not suported"},
     };
     for (const Case& c : cases) {
@@ -352,7 +352,7 @@ TEST_F(BatchRunTest, refusalNamingTheModelIsAFailureWhateverTheName)
         Tree tree;
         SourceModel model = triangleModel();
         model.name = c.name;
-        model.faceIndices = {0, 1, 70000};
+        model.faces = {{0, 1, 70000}};
         writeFile(tree.level("A/x.col"), sourceFile({model}));
         BatchSummary summary = tree.convert();
         EXPECT_EQ(summary.files, 0u);

@@ -71,7 +71,7 @@ SourceModel model(size_t vertices = 0)
     for (size_t i = 0; i < vertices; ++i)
         m.vertices.push_back({float(i % 200), 1, 2});
     if (vertices >= 3)
-        m.faceIndices = {0, 1, 2};
+        m.faces = {{0, 1, 2}};
     return m;
 }
 
@@ -185,7 +185,7 @@ TEST(ConvertCommand, controlCharactersFromTheFilesAreNotPrinted)
     Levels tree;
     SourceModel refused = model(3);
     refused.name = "\x1b]0;owned\x07\x1b[31m";
-    refused.faceIndices = {0, 1, 70000};
+    refused.faces = {{0, 1, 70000}};
     writeFile(tree.levels + "/A/x.col", sourceFile({refused}));
     Result result = runConvert({tree.levels, tree.output});
     EXPECT_EQ(result.status, 1);

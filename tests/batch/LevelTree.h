@@ -1,26 +1,8 @@
 #pragma once
 
-// Source collision files built byte by byte, for the level trees of the batch-run,
-// command-line and window tests.
+// What the level trees of the batch-run, command-line and window tests are made of:
+// source files from the one source-format builder (SourceModel, sourceFile) written
+// into temporary folders (TempDir, writeFile).
 
-#include <cstdint>
-#include <string>
-#include <vector>
-
+#include "SourceFileBuilder.h"
 #include "TempDir.h"
-
-struct SourceVertex {
-    float x, y, z;
-};
-
-// One entry of a source collision file.
-struct SourceModel {
-    std::string name;
-    std::vector<SourceVertex> vertices;
-    std::vector<uint32_t> faceIndices; // three per face
-    uint32_t spheres = 0;              // spheres of radius 1 at the origin
-    uint32_t boxes = 0;                // refused by the reader: "not suported"
-};
-
-// The bytes of a source file: the `limit` field, then the entries.
-std::vector<uint8_t> sourceFile(const std::vector<SourceModel>& models, uint32_t limit = 1);

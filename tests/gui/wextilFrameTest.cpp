@@ -325,7 +325,7 @@ TEST_F(FrameTest, UnreadableLevelsFolderIsNamedInOneBox)
 TEST_F(FrameTest, FailingFileShowsItsPathAndMessage)
 {
     SourceModel withBox = emptyModel();
-    withBox.boxes = 1;
+    withBox.boxes.resize(1);
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -378,7 +378,7 @@ TEST_F(FrameTest, LossIsToldOnceAtTheEnd)
     TempDir root;
     SourceModel far = emptyModel();
     far.vertices = {{300.0f, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    far.faceIndices = {0, 1, 2};
+    far.faces = {{0, 1, 2}};
     writeFile(root / "levels/A/far.col", sourceFile({far}));
     writeFile(root / "levels/B/near.col", sourceFile({emptyModel()}));
     ::mkdir((root / "out").c_str(), 0755);

@@ -1,14 +1,9 @@
-#include "TestSupport.h"
+#include "AllocationCounters.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <new>
-#include <stdexcept>
-
-#include <stdlib.h>
 
 // ---------------------------------------------------------------------------
 // The test program's operator new and delete
