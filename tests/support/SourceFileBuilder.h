@@ -36,6 +36,10 @@ struct SourceFace {
     uint32_t a, b, c;
 };
 
+// Bytes of one element of each counted array, in file order: spheres, lines,
+// boxes, vertices, faces.
+constexpr uint32_t sourceElementBytes[5] = {20, 24, 28, 12, 12};
+
 // One entry of a source file, field by field.
 struct SourceModel {
     std::string name;
