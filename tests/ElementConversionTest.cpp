@@ -26,7 +26,7 @@ void expectBits(const Vertex& actual, float x, float y, float z)
 }
 
 // (x, y, z) becomes (x, -z, y); the negation flips only the sign bit.
-TEST(ElementConversion, axisRuleMapsXYZToXMinusZY)
+TEST(ElementConversionTest, AxisRuleMapsXYZToXMinusZY)
 {
     struct Case {
         VXVertex source;
@@ -46,7 +46,7 @@ TEST(ElementConversion, axisRuleMapsXYZToXMinusZY)
     }
 }
 
-TEST(ElementConversion, convertVerticesConvertsEachElementInPlaceOfIndex)
+TEST(ElementConversionTest, ConvertVerticesConvertsEachElementInPlaceOfIndex)
 {
     const VXVertex source[3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
     Vertex target[4];
@@ -62,7 +62,7 @@ TEST(ElementConversion, convertVerticesConvertsEachElementInPlaceOfIndex)
     expectBits(untouched, 11, 12, 13);
 }
 
-TEST(ElementConversion, sphereCentreFollowsTheAxisRuleAndRadiusIsKept)
+TEST(ElementConversionTest, SphereCentreFollowsTheAxisRuleAndRadiusIsKept)
 {
     const float radii[] = {4, -2.5f, 0, qnan};
     for (float radius : radii) {
@@ -73,7 +73,7 @@ TEST(ElementConversion, sphereCentreFollowsTheAxisRuleAndRadiusIsKept)
     }
 }
 
-TEST(ElementConversion, packFacesKeepsLowIndexBitsMaterialAndLight)
+TEST(ElementConversionTest, PackFacesKeepsLowIndexBitsMaterialAndLight)
 {
     ColFace source[2];
     source[0] = ColFace{65536, 65537, 3, {9, 1, 200, 7}};
@@ -94,7 +94,7 @@ TEST(ElementConversion, packFacesKeepsLowIndexBitsMaterialAndLight)
 
 // One component: times 128, truncated toward zero; outside the int16 range or NaN
 // stores -32768 and says it was clamped.
-TEST(ElementConversion, fixedPointTruncatesTowardZeroAndClampsOutOfRange)
+TEST(ElementConversionTest, FixedPointTruncatesTowardZeroAndClampsOutOfRange)
 {
     struct Case {
         float component;
@@ -132,7 +132,7 @@ TEST(ElementConversion, fixedPointTruncatesTowardZeroAndClampsOutOfRange)
     }
 }
 
-TEST(ElementConversion, fixedPointVertexCountsClampedComponents)
+TEST(ElementConversionTest, FixedPointVertexCountsClampedComponents)
 {
     struct Case {
         Vertex source;

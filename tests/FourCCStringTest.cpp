@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(FourCCString, readsGroupsUpToTheFirstZeroByte)
+TEST(FourCCStringTest, ReadsGroupsUpToTheFirstZeroByte)
 {
     struct Case {
         Bytes stream;
@@ -43,7 +43,7 @@ TEST(FourCCString, readsGroupsUpToTheFirstZeroByte)
     }
 }
 
-TEST(FourCCString, nameWithoutZeroUpToTheEndFails)
+TEST(FourCCStringTest, NameWithoutZeroUpToTheEndFails)
 {
     const Bytes streams[] = {
         {},
@@ -60,7 +60,7 @@ TEST(FourCCString, nameWithoutZeroUpToTheEndFails)
     }
 }
 
-TEST(FourCCString, sizesRoundUpToWholeGroups)
+TEST(FourCCStringTest, SizesRoundUpToWholeGroups)
 {
     struct Case {
         uint32_t requested, count;
@@ -87,7 +87,7 @@ TEST(FourCCString, sizesRoundUpToWholeGroups)
 
 // The counted operations call the replaced count rule: a stored count of 5 loads
 // as 8 bytes, and is stored back as 8.
-TEST(FourCCString, countedLoadAndStoreUseTheRoundedCount)
+TEST(FourCCStringTest, CountedLoadAndStoreUseTheRoundedCount)
 {
     const Bytes stream = Bytes().u32(5).text("ABCDE").zeros(3);
     RecordingInStream in(stream.bytes);
@@ -116,7 +116,7 @@ TEST(FourCCString, countedLoadAndStoreUseTheRoundedCount)
     EXPECT_LT(watch.largest(), 64u);
 }
 
-TEST(FourCCStringOptionalPadding, storesTwoZeroBytesOnlyWhenPresent)
+TEST(OptionalPaddingTest, StoresTwoZeroBytesOnlyWhenPresent)
 {
     const Bytes stream{1, 2, 3, 4};
     for (bool present : {false, true}) {

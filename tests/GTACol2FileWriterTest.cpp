@@ -204,7 +204,7 @@ std::vector<WriterCase> writerCases()
     };
 }
 
-TEST(GTACol2FileWriter, writesEachModelShapeAsOneCompleteEntry)
+TEST(GTACol2FileWriterTest, WritesEachModelShapeAsOneCompleteEntry)
 {
     for (const WriterCase& c : writerCases()) {
         SCOPED_TRACE(c.what);
@@ -219,7 +219,7 @@ TEST(GTACol2FileWriter, writesEachModelShapeAsOneCompleteEntry)
     }
 }
 
-TEST(GTACol2FileWriter, writesEntriesBackToBack)
+TEST(GTACol2FileWriterTest, WritesEntriesBackToBack)
 {
     const std::vector<WriterCase> cases = writerCases();
     RsMemoryOutStream out;
@@ -235,7 +235,7 @@ TEST(GTACol2FileWriter, writesEntriesBackToBack)
     EXPECT_TRUE(sameBytes(out.bytes, expected));
 }
 
-TEST(GTACol2FileWriter, nameFieldHoldsAtMost23Characters)
+TEST(GTACol2FileWriterTest, NameFieldHoldsAtMost23Characters)
 {
     struct Case {
         const char* name;
@@ -265,7 +265,7 @@ TEST(GTACol2FileWriter, nameFieldHoldsAtMost23Characters)
     }
 }
 
-TEST(GTACol2FileWriter, countsClampedComponentsOverAllEntries)
+TEST(GTACol2FileWriterTest, CountsClampedComponentsOverAllEntries)
 {
     RsMemoryOutStream out;
     GTACol2FileWriter writer(out);
@@ -285,7 +285,7 @@ TEST(GTACol2FileWriter, countsClampedComponentsOverAllEntries)
 
 // COL2 counts and face indices are 16 bits wide; a model that does not fit is
 // refused before any byte of it is written.
-TEST(GTACol2FileWriter, refusesModelsBeyondTheSixteenBitFields)
+TEST(GTACol2FileWriterTest, RefusesModelsBeyondTheSixteenBitFields)
 {
     struct Case {
         void (*fill)(ColModel&);
@@ -326,7 +326,7 @@ TEST(GTACol2FileWriter, refusesModelsBeyondTheSixteenBitFields)
     }
 }
 
-TEST(GTACol2FileWriter, acceptsTheLargestCountAndIndex)
+TEST(GTACol2FileWriterTest, AcceptsTheLargestCountAndIndex)
 {
     ColModel model;
     model.spheres.resize(65535);
@@ -338,7 +338,7 @@ TEST(GTACol2FileWriter, acceptsTheLargestCountAndIndex)
     EXPECT_EQ(u16At(bytes, bytes.size() - 8), 65535);
 }
 
-TEST(GTACol2FileWriter, failedAllocationWritesNothing)
+TEST(GTACol2FileWriterTest, FailedAllocationWritesNothing)
 {
     struct Case {
         size_t failingBytes;
@@ -365,7 +365,7 @@ TEST(GTACol2FileWriter, failedAllocationWritesNothing)
     }
 }
 
-TEST(GTACol2FileWriter, faceGroupCountIsStoredOnlyWhenThereAreGroups)
+TEST(GTACol2FileWriterTest, FaceGroupCountIsStoredOnlyWhenThereAreGroups)
 {
     const Bytes stream{1, 2, 3, 4};
     for (uint32_t count : {0u, 3u}) {
@@ -381,7 +381,7 @@ TEST(GTACol2FileWriter, faceGroupCountIsStoredOnlyWhenThereAreGroups)
     }
 }
 
-TEST(GTACol2ColDataHeader, needsAVersionToLoadOrStore)
+TEST(ColDataHeaderTest, NeedsAVersionToLoadOrStore)
 {
     const Bytes block = Bytes().zeros(40).u16(0x1234).zeros(6).u32(10).zeros(24);
     ASSERT_EQ(block.size(), 76u);
@@ -410,7 +410,7 @@ TEST(GTACol2ColDataHeader, needsAVersionToLoadOrStore)
     }
 }
 
-TEST(GTACol2FileWriter, fileIsCompleteAfterFinish)
+TEST(GTACol2FileWriterTest, FileIsCompleteAfterFinish)
 {
     TempDir dir;
     const std::string path = dir.path("out.col");
@@ -428,7 +428,7 @@ TEST(GTACol2FileWriter, fileIsCompleteAfterFinish)
                           "failed to open file " + unwritable + " for binary writing");
 }
 
-TEST(GTACol2FileWriter, finishReportsWhatTheDiskRefused)
+TEST(GTACol2FileWriterTest, FinishReportsWhatTheDiskRefused)
 {
     if (access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "no /dev/full on this system";
@@ -531,7 +531,7 @@ std::vector<EndToEndCase> endToEndCases()
     };
 }
 
-TEST(GTACol2EndToEnd, sourceBytesBecomeTheExpectedCol2Bytes)
+TEST(GTACol2FileWriterTest, SourceBytesBecomeTheExpectedCol2Bytes)
 {
     for (const EndToEndCase& c : endToEndCases()) {
         SCOPED_TRACE(c.what);
@@ -539,7 +539,7 @@ TEST(GTACol2EndToEnd, sourceBytesBecomeTheExpectedCol2Bytes)
     }
 }
 
-TEST(GTACol2EndToEnd, filesOnDiskGiveTheSameBytes)
+TEST(GTACol2FileWriterTest, FilesOnDiskGiveTheSameBytes)
 {
     TempDir dir;
     for (const EndToEndCase& c : endToEndCases()) {

@@ -30,7 +30,7 @@ void fillLines(DataContainer<Line>& lines, uint32_t n, float first)
         lines.data[i] = lineFrom(first + 10 * float(i));
 }
 
-TEST(RsContainer, startsEmptyAndAllocatingZeroReadsNothing)
+TEST(RsContainerTest, StartsEmptyAndAllocatingZeroReadsNothing)
 {
     ClonableContainer<Vertex> vertices;
     EXPECT_EQ(vertices.count, 0u);
@@ -45,7 +45,7 @@ TEST(RsContainer, startsEmptyAndAllocatingZeroReadsNothing)
     EXPECT_EQ(vertices.data, nullptr);
 }
 
-TEST(RsContainer, copiesTheSourceIntoOneBlockOfItsOwn)
+TEST(RsContainerTest, CopiesTheSourceIntoOneBlockOfItsOwn)
 {
     const Vertex source[3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
     AllocationWatch watch;
@@ -57,7 +57,7 @@ TEST(RsContainer, copiesTheSourceIntoOneBlockOfItsOwn)
     EXPECT_EQ(std::memcmp(vertices.data, source, sizeof source), 0);
 }
 
-TEST(RsContainer, assignmentGivesADeepCopyOfExactlyTheSourceCount)
+TEST(RsContainerTest, AssignmentGivesADeepCopyOfExactlyTheSourceCount)
 {
     struct Case {
         uint32_t sourceCount, targetCount;
@@ -84,7 +84,7 @@ TEST(RsContainer, assignmentGivesADeepCopyOfExactlyTheSourceCount)
     }
 }
 
-TEST(RsContainer, selfAssignmentKeepsElementsAndBlock)
+TEST(RsContainerTest, SelfAssignmentKeepsElementsAndBlock)
 {
     DataContainer<Line> lines;
     fillLines(lines, 2, 1);
@@ -103,7 +103,7 @@ TEST(RsContainer, selfAssignmentKeepsElementsAndBlock)
     EXPECT_STREQ(names.data[1].c_str(), "writing");
 }
 
-TEST(RsContainer, atChecksTheIndexAgainstTheCount)
+TEST(RsContainerTest, AtChecksTheIndexAgainstTheCount)
 {
     DataContainer<Line> lines;
     fillLines(lines, 3, 1);
@@ -136,7 +136,7 @@ struct Huge {
     char bytes[1 << 20];
 };
 
-TEST(RsContainer, failedAllocationLeavesTheContainerEmpty)
+TEST(RsContainerTest, FailedAllocationLeavesTheContainerEmpty)
 {
     {
         ClonableContainer<Huge> huge;
@@ -173,7 +173,7 @@ TEST(RsContainer, failedAllocationLeavesTheContainerEmpty)
     }
 }
 
-TEST(RsContainer, stringArrayOwnsCopiesOfItsTexts)
+TEST(RsContainerTest, StringArrayOwnsCopiesOfItsTexts)
 {
     char first[] = "reading";
     char second[] = "writing";
@@ -187,7 +187,7 @@ TEST(RsContainer, stringArrayOwnsCopiesOfItsTexts)
     EXPECT_TRUE(names.at(2).empty());
 }
 
-TEST(RsContainer, objectContainerAssignmentCopiesEveryText)
+TEST(RsContainerTest, ObjectContainerAssignmentCopiesEveryText)
 {
     auto source =
         std::make_unique<StringArray>(std::initializer_list<const char*>{"one", "", "three"});
@@ -201,7 +201,7 @@ TEST(RsContainer, objectContainerAssignmentCopiesEveryText)
     EXPECT_STREQ(target.data[2].c_str(), "three");
 }
 
-TEST(RsContainer, ptrArrayLeavesThePartsItPointsTo)
+TEST(RsContainerTest, PtrArrayLeavesThePartsItPointsTo)
 {
     auto first = std::make_unique<Vertex>(Vertex{1, 2, 3});
     auto second = std::make_unique<Vertex>(Vertex{4, 5, 6});
@@ -231,14 +231,14 @@ struct DefinedBytes<FaceGroup> { // only the corners; the face range is filled i
 };
 
 template <typename T>
-class RsContainerNewElement : public ::testing::Test {};
+class RsContainerNewElementTest : public ::testing::Test {};
 
 using ZeroedElementTypes =
     ::testing::Types<Vertex, VXVertex, Line, ColObject<Sphere>, ColObject<Box>,
                      ColGeometry<VXSphere>, ColGeometry<VXBox>, ColFace, FaceGroup>;
-TYPED_TEST_SUITE(RsContainerNewElement, ZeroedElementTypes);
+TYPED_TEST_SUITE(RsContainerNewElementTest, ZeroedElementTypes);
 
-TYPED_TEST(RsContainerNewElement, hasItsDefinedBytesZero)
+TYPED_TEST(RsContainerNewElementTest, HasItsDefinedBytesZero)
 {
     DataContainer<TypeParam> elements;
     elements.resize(3);

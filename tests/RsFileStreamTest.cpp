@@ -35,7 +35,7 @@ bool descriptorIsOpen(int descriptor)
     return fcntl(descriptor, F_GETFD) != -1 || errno != EBADF;
 }
 
-TEST(RsFileStream, openFailureNamesPathKindAndDirection)
+TEST(RsFileStreamTest, OpenFailureNamesPathKindAndDirection)
 {
     TempDir dir;
     const std::string path = dir.path("no such folder/level.col");
@@ -65,7 +65,7 @@ TEST(RsFileStream, openFailureNamesPathKindAndDirection)
 
 // Reading opens "r"/"rb" (read only, the file kept), writing "w"/"wb" (write only,
 // the file truncated); text and binary differ in nothing else on this platform.
-TEST(RsFileStream, opensForReadingOrTruncatingWrite)
+TEST(RsFileStreamTest, OpensForReadingOrTruncatingWrite)
 {
     TempDir dir;
     struct Case {
@@ -93,7 +93,7 @@ TEST(RsFileStream, opensForReadingOrTruncatingWrite)
     }
 }
 
-TEST(RsFileStream, registersEachOpenHandleAndClosesItOnce)
+TEST(RsFileStreamTest, RegistersEachOpenHandleAndClosesItOnce)
 {
     TempDir dir;
     const std::string path = dir.writeFile("reopened.bin", {7});
@@ -118,7 +118,7 @@ TEST(RsFileStream, registersEachOpenHandleAndClosesItOnce)
     }
 }
 
-TEST(RsFileStream, closesOnlyHandlesFoundInTheTable)
+TEST(RsFileStreamTest, ClosesOnlyHandlesFoundInTheTable)
 {
     TempDir dir;
     const std::string path = dir.writeFile("unlisted.bin", {1});
@@ -136,7 +136,7 @@ TEST(RsFileStream, closesOnlyHandlesFoundInTheTable)
     std::fclose(handle);
 }
 
-TEST(RsFileStream, nameTablesAreIndexedByTheFlags)
+TEST(RsFileStreamTest, NameTablesAreIndexedByTheFlags)
 {
     EXPECT_STREQ(RsFileStream::directionNames.at(0).c_str(), "reading");
     EXPECT_STREQ(RsFileStream::directionNames.at(1).c_str(), "writing");
@@ -194,7 +194,7 @@ void checkReadsAndPositions(RsInStream& in)
     EXPECT_EQ(in.size(), 3u);
 }
 
-TEST(RsFileInStream, readsWholeRecordsAndFailsLikeTheMemoryStream)
+TEST(RsFileInStreamTest, ReadsWholeRecordsAndFailsLikeTheMemoryStream)
 {
     TempDir dir;
     const std::vector<uint8_t> bytes = {1, 2, 3};
@@ -210,7 +210,7 @@ TEST(RsFileInStream, readsWholeRecordsAndFailsLikeTheMemoryStream)
     }
 }
 
-TEST(RsFileInStream, keepsTheSizeMeasuredAtOpen)
+TEST(RsFileInStreamTest, KeepsTheSizeMeasuredAtOpen)
 {
     TempDir dir;
     const std::string path = dir.writeFile("growing.bin", std::vector<uint8_t>(10, 1));
@@ -226,7 +226,7 @@ TEST(RsFileInStream, keepsTheSizeMeasuredAtOpen)
     EXPECT_EQ(in.remaining(), 3u);
 }
 
-TEST(RsFileInStream, readsLittleEndianValuesAndChecksMagic)
+TEST(RsFileInStreamTest, ReadsLittleEndianValuesAndChecksMagic)
 {
     TempDir dir;
     RsFileInStream in(
@@ -242,7 +242,7 @@ TEST(RsFileInStream, readsLittleEndianValuesAndChecksMagic)
 
 // Positions of the format are 32 bits wide; a file of 4 GiB or more is refused at
 // open, and closed again. Sparse files stand in for large ones.
-TEST(RsFileInStream, refusesFilesOfFourGibibytesOrMore)
+TEST(RsFileInStreamTest, RefusesFilesOfFourGibibytesOrMore)
 {
     TempDir dir;
     struct Case {
@@ -273,7 +273,7 @@ TEST(RsFileInStream, refusesFilesOfFourGibibytesOrMore)
     }
 }
 
-TEST(RsFileOutStream, createsOrTruncatesAndWritesExactBytes)
+TEST(RsFileOutStreamTest, CreatesOrTruncatesAndWritesExactBytes)
 {
     TempDir dir;
     const std::string path = dir.writeFile("out.col", std::vector<uint8_t>(50, 9));
@@ -292,7 +292,7 @@ TEST(RsFileOutStream, createsOrTruncatesAndWritesExactBytes)
     EXPECT_TRUE(dir.readFile("new.col").empty());
 }
 
-TEST(RsFileOutStream, zeroLengthWriteFailsButWriteBlockSkipsIt)
+TEST(RsFileOutStreamTest, ZeroLengthWriteFailsButWriteBlockSkipsIt)
 {
     TempDir dir;
     const uint8_t byte = 5;
@@ -312,7 +312,7 @@ TEST(RsFileOutStream, zeroLengthWriteFailsButWriteBlockSkipsIt)
 
 // Small writes only reach the buffer; the flush is where a full disk shows, and it
 // names every byte handed over since the last successful flush.
-TEST(RsFileOutStream, flushReportsTheBytesThatCouldNotBeWritten)
+TEST(RsFileOutStreamTest, FlushReportsTheBytesThatCouldNotBeWritten)
 {
     if (access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "no /dev/full on this system";
@@ -358,7 +358,7 @@ private:
     void (*previousHandler)(int) = SIG_DFL;
 };
 
-TEST(RsFileOutStream, flushNamesOnlyTheBytesSinceTheLastSuccessfulFlush)
+TEST(RsFileOutStreamTest, FlushNamesOnlyTheBytesSinceTheLastSuccessfulFlush)
 {
     TempDir dir;
     const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
