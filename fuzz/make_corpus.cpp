@@ -107,7 +107,8 @@ private:
         float x = float(i);
         switch (array) {
         case Spheres:
-            builder.sphere({x * 0.5f, x * 0.5f + 1, x * 0.5f + 2, 0.25f * (x + 1), {uint8_t(i), 0, 0, 255}});
+            builder.sphere(
+                {x * 0.5f, x * 0.5f + 1, x * 0.5f + 2, 0.25f * (x + 1), {uint8_t(i), 0, 0, 255}});
             break;
         case Lines:
             builder.line({{x, x + 1, x + 2}, {x + 3, x + 4, x + 5}});
