@@ -25,6 +25,8 @@ public:
     // before its next file.
     bool cancelled();
     void cancel() { cancelRequested = true; }
+    // The run is over: the dialog goes before the result box comes.
+    void close() { dialog.reset(); }
     bool shown() const { return dialog != nullptr; }
 
 private:

@@ -60,7 +60,7 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& report)
     if (!details.empty()) {
         // Every line, however many: the text scrolls instead of the box growing.
         auto* text = new wxTextCtrl(this, wxID_ANY, details, wxDefaultPosition, wxDefaultSize,
-                                    wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP | wxHSCROLL);
+                                    wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP);
         const int lines = std::min<int>(std::max<int>(details.Freq('\n'), 3), 12);
         text->SetMinSize(wxSize(textWidth, text->GetCharHeight() * (lines + 1) + 10));
         top->Add(text, 1, wxLEFT | wxRIGHT | wxEXPAND, 10);

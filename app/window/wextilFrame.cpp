@@ -234,17 +234,16 @@ void wextilFrame::convert(const wxString& levels, const wxString& output)
     rememberFolders();
     RunProgress progress(this, progressDelay);
     RunReport report(levels, progress);
+    bool listed = true;
     {
         ControlsDisabled busy({levelsPicker, outputPicker, convertButton});
         Running run(running, progress);
         try {
             BatchRun batch(levels, output, report);
             const std::vector<BatchJob> jobs = batch.list();
-            if (!batch.levelsListed()) {
-                showBox(this, _("The levels folder cannot be read."), levels);
-                return;
-            }
-            report.finished(jobs.size(), jobs.empty() ? BatchSummary() : batch.convert(jobs));
+            listed = batch.levelsListed();
+            if (listed)
+                report.finished(jobs.size(), jobs.empty() ? BatchSummary() : batch.convert(jobs));
         } catch (...) {
             report.escaped(describeCurrentException());
         }
@@ -252,9 +251,14 @@ void wextilFrame::convert(const wxString& levels, const wxString& output)
         // now, while the run still counts as under way.
         if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
             loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+        progress.close();
     }
     if (closeAfterRun)
         return;
+    if (!listed) {
+        showBox(this, _("The levels folder cannot be read."), levels);
+        return;
+    }
     RunResultDialog box(this, report);
     box.ShowModal();
 }

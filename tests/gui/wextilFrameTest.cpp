@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -697,6 +698,51 @@ TEST_F(FrameTest, PathFieldsShowAboutFortyFiveCharacters)
     // Still no resize border: the window is as wide as its fields need.
     EXPECT_FALSE(frame->HasFlag(wxRESIZE_BORDER));
 }
+
+// Alt+L and Alt+O move to the path fields, as the first letters of their labels.
+TEST_F(FrameTest, AltKeysMoveToThePathFields)
+{
+    frame->Show();
+    frame->Raise();
+    const struct {
+        char key;
+        wxDirPickerCtrl* picker;
+    } cases[] = {{'L', levelsPicker()}, {'O', outputPicker()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        button()->SetFocus();
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = c.key;
+        key.m_altDown = true;
+        const int command = frame->GetAcceleratorTable()->GetCommand(key);
+        ASSERT_NE(command, -1);
+        wxCommandEvent menu(wxEVT_MENU, command);
+        frame->ProcessWindowEvent(menu);
+        EXPECT_EQ(wxWindow::FindFocus(), c.picker->GetTextCtrl());
+    }
+}
+
+#ifdef __WXGTK__
+// A screen reader reads each path field by its label: GTK's mnemonic widget of the
+// label is the field's entry (the "labelled by" relation of the field).
+TEST_F(FrameTest, LabelsNameTheirFields)
+{
+    using MnemonicWidget = void* (*)(void*);
+    auto mnemonicWidget =
+        reinterpret_cast<MnemonicWidget>(::dlsym(RTLD_DEFAULT, "gtk_label_get_mnemonic_widget"));
+    ASSERT_NE(mnemonicWidget, nullptr);
+    const struct {
+        wxWindowID label;
+        wxDirPickerCtrl* picker;
+    } cases[] = {{wextilFrame::ID_STATICTEXT1, levelsPicker()},
+                 {wextilFrame::ID_STATICTEXT2, outputPicker()}};
+    for (const auto& c : cases) {
+        wxStaticText* label = control<wxStaticText>(c.label);
+        SCOPED_TRACE(label->GetLabel().utf8_string());
+        EXPECT_EQ(mnemonicWidget(label->GetHandle()), c.picker->GetTextCtrl()->GetHandle());
+    }
+}
+#endif
 
 // The paths the pickers of a window started now show.
 std::pair<wxString, wxString> pathsAtStart()
