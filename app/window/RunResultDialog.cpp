@@ -64,7 +64,8 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& report)
         const int lines = std::min<int>(std::max<int>(details.Freq('\n'), 3), 12);
         text->SetMinSize(wxSize(textWidth, text->GetCharHeight() * (lines + 1) + 10));
         top->Add(text, 1, wxLEFT | wxRIGHT | wxEXPAND, 10);
-        buttons->Add(new wxButton(this, wxID_SAVE, _("Save report...")), 0, wxRIGHT, 10);
+        const wxString save = wxGetTranslation(wxString::FromUTF8("Save report\xE2\x80\xA6"));
+        buttons->Add(new wxButton(this, wxID_SAVE, save), 0, wxRIGHT, 10);
         Bind(wxEVT_BUTTON, &RunResultDialog::OnSaveReport, this, wxID_SAVE);
     }
     auto* ok = new wxButton(this, wxID_OK);

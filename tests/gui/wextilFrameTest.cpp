@@ -62,7 +62,7 @@ private:
     wxString* seen;
 };
 
-// Answers the file dialog of "Save report..." with Cancel and keeps its title.
+// Answers the file dialog of "Save report…" with Cancel and keeps its title.
 class ExpectSaveDialog : public wxExpectModalBase<wxFileDialog, ExpectSaveDialog> {
 public:
     explicit ExpectSaveDialog(wxString& message) : seen(&message) {}
@@ -507,7 +507,7 @@ TEST_F(FrameTest, SkippedEntriesAreCountedAndListed)
 }
 
 // Many notices with long paths: the box stays within the screen, and its report
-// holds every one of them, also in the file "Save report..." writes.
+// holds every one of them, also in the file "Save report…" writes.
 TEST_F(FrameTest, ManyNoticesStayWithinTheScreenAndAllAreReported)
 {
     TempDir root;
@@ -528,8 +528,11 @@ TEST_F(FrameTest, ManyNoticesStayWithinTheScreenAndAllAreReported)
     wxTEST_DIALOG(click(), ExpectResult(result, [&](RunResultDialog* dialog) {
                       // The button asks where to save; the writing is the dialog's own.
                       wxCommandEvent save(wxEVT_BUTTON, wxID_SAVE);
-                      save.SetEventObject(dialog->FindWindow(wxID_SAVE));
-                      ASSERT_NE(save.GetEventObject(), nullptr);
+                      wxWindow* saveButton = dialog->FindWindow(wxID_SAVE);
+                      ASSERT_NE(saveButton, nullptr);
+                      EXPECT_EQ(saveButton->GetLabel(),
+                                wxString::FromUTF8("Save report\xE2\x80\xA6"));
+                      save.SetEventObject(saveButton);
                       dialog->ProcessWindowEvent(save);
                       savedReport = dialog->SaveReport(wx(saved));
                       reportText = dialog->ReportText();
