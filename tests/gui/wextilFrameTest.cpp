@@ -80,12 +80,12 @@ private:
 };
 
 // A fresh main window for each test, destroyed afterwards.
-class FrameTest : public testing::Test {
+class wextilFrameTest : public testing::Test {
 protected:
     // Every window starts from no remembered folders.
-    FrameTest() : frame((wxConfigBase::Get()->DeleteAll(), new wextilFrame(nullptr, wxID_ANY))) {}
+    wextilFrameTest() : frame((wxConfigBase::Get()->DeleteAll(), new wextilFrame(nullptr, wxID_ANY))) {}
 
-    ~FrameTest() override
+    ~wextilFrameTest() override
     {
         frame->Destroy();
         wxTheApp->ProcessIdle();
@@ -173,7 +173,7 @@ TEST(wextilAppTest, StartUpShowsTheMainWindowWithImageHandlersAndIcon)
     EXPECT_EQ(icon.GetHeight(), 32);
 }
 
-TEST_F(FrameTest, CaptionsAreThoseOfTheWindow)
+TEST_F(wextilFrameTest, CaptionsAreThoseOfTheWindow)
 {
     EXPECT_EQ(frame->GetTitle(), "Vantrel col converter");
     auto* levelsLabel = control<wxStaticText>(wextilFrame::ID_STATICTEXT1);
@@ -189,7 +189,7 @@ TEST_F(FrameTest, CaptionsAreThoseOfTheWindow)
     EXPECT_TRUE(outputPicker()->GetPath().empty());
 }
 
-TEST_F(FrameTest, BrowseButtonsAskForTheirFolder)
+TEST_F(wextilFrameTest, BrowseButtonsAskForTheirFolder)
 {
     const struct {
         wxDirPickerCtrl* picker;
@@ -216,7 +216,7 @@ TEST_F(FrameTest, BrowseButtonsAskForTheirFolder)
     }
 }
 
-TEST_F(FrameTest, StyleAllowsMinimiseAndCloseButNoResizing)
+TEST_F(wextilFrameTest, StyleAllowsMinimiseAndCloseButNoResizing)
 {
     EXPECT_TRUE(frame->HasFlag(wxCAPTION));
     EXPECT_TRUE(frame->HasFlag(wxMINIMIZE_BOX));
@@ -226,7 +226,7 @@ TEST_F(FrameTest, StyleAllowsMinimiseAndCloseButNoResizing)
     EXPECT_EQ(frame->GetName(), "id");
 }
 
-TEST_F(FrameTest, ControlsCarryTheirIdsAndNames)
+TEST_F(wextilFrameTest, ControlsCarryTheirIdsAndNames)
 {
     const struct {
         wxWindowID id;
@@ -264,7 +264,7 @@ TEST_F(FrameTest, ControlsCarryTheirIdsAndNames)
     EXPECT_EQ(button()->GetParent()->GetId(), wextilFrame::ID_PANEL1);
 }
 
-TEST_F(FrameTest, LabelsLeftOfPickersAndTheButtonBelowBoth)
+TEST_F(wextilFrameTest, LabelsLeftOfPickersAndTheButtonBelowBoth)
 {
     frame->Show();
     frame->Layout();
@@ -288,7 +288,7 @@ TEST_F(FrameTest, LabelsLeftOfPickersAndTheButtonBelowBoth)
     EXPECT_EQ(frame->GetMinClientSize(), frame->GetSizer()->GetMinSize());
 }
 
-TEST_F(FrameTest, MissingPathShowsOneBoxNamingTheFolderAndTouchesNothing)
+TEST_F(wextilFrameTest, MissingPathShowsOneBoxNamingTheFolderAndTouchesNothing)
 {
     TempDir root;
     writeFile(root / "levels/A/x.col", sourceFile({emptyModel()}));
@@ -315,7 +315,7 @@ TEST_F(FrameTest, MissingPathShowsOneBoxNamingTheFolderAndTouchesNothing)
     }
 }
 
-TEST_F(FrameTest, CleanRunConvertsTheTreeAndShowsTheCounts)
+TEST_F(wextilFrameTest, CleanRunConvertsTheTreeAndShowsTheCounts)
 {
     TempDir root;
     writeFile(root / "levels/A/x.col", sourceFile({emptyModel()}));
@@ -338,7 +338,7 @@ TEST_F(FrameTest, CleanRunConvertsTheTreeAndShowsTheCounts)
     EXPECT_TRUE(button()->IsEnabled());
 }
 
-TEST_F(FrameTest, LevelsFolderWithoutSourcesSaysSo)
+TEST_F(wextilFrameTest, LevelsFolderWithoutSourcesSaysSo)
 {
     const char* trees[] = {"empty", "only a text file"};
     for (const char* tree : trees) {
@@ -360,7 +360,7 @@ TEST_F(FrameTest, LevelsFolderWithoutSourcesSaysSo)
     }
 }
 
-TEST_F(FrameTest, MissingLevelsFolderSaysItDoesNotExist)
+TEST_F(wextilFrameTest, MissingLevelsFolderSaysItDoesNotExist)
 {
     TempDir root;
     ::mkdir((root / "out").c_str(), 0755);
@@ -377,7 +377,7 @@ TEST_F(FrameTest, MissingLevelsFolderSaysItDoesNotExist)
 
 // A missing output folder is offered to be created: Yes creates it and converts,
 // No stops with nothing written.
-TEST_F(FrameTest, MissingOutputFolderIsOfferedToBeCreated)
+TEST_F(wextilFrameTest, MissingOutputFolderIsOfferedToBeCreated)
 {
     const struct {
         int answer;
@@ -414,7 +414,7 @@ TEST_F(FrameTest, MissingOutputFolderIsOfferedToBeCreated)
 
 // A failing file stops the run with one box naming the file and the message; the
 // button is enabled again before the box appears.
-TEST_F(FrameTest, FailingFileShowsItsPathAndMessage)
+TEST_F(wextilFrameTest, FailingFileShowsItsPathAndMessage)
 {
     SourceModel withBox = emptyModel();
     withBox.boxes = 1;
@@ -449,7 +449,7 @@ TEST_F(FrameTest, FailingFileShowsItsPathAndMessage)
     }
 }
 
-TEST_F(FrameTest, FailureStopsTheRunAndKeepsEarlierOutputs)
+TEST_F(wextilFrameTest, FailureStopsTheRunAndKeepsEarlierOutputs)
 {
     TempDir root;
     // The listing gives sub-folders before the files beside them: good/ok.col first.
@@ -467,7 +467,7 @@ TEST_F(FrameTest, FailureStopsTheRunAndKeepsEarlierOutputs)
     EXPECT_TRUE(button()->IsEnabled());
 }
 
-TEST_F(FrameTest, LossIsToldOnceAtTheEnd)
+TEST_F(wextilFrameTest, LossIsToldOnceAtTheEnd)
 {
     TempDir root;
     SourceModel far = emptyModel();
@@ -491,7 +491,7 @@ TEST_F(FrameTest, LossIsToldOnceAtTheEnd)
     EXPECT_TRUE(button()->IsEnabled());
 }
 
-TEST_F(FrameTest, SkippedEntriesAreCountedAndListed)
+TEST_F(wextilFrameTest, SkippedEntriesAreCountedAndListed)
 {
     TempDir root;
     writeFile(root / "levels/A/x.col", sourceFile({emptyModel()}));
@@ -508,7 +508,7 @@ TEST_F(FrameTest, SkippedEntriesAreCountedAndListed)
 
 // Many notices with long paths: the box stays within the screen, and its report
 // holds every one of them, also in the file "Save report…" writes.
-TEST_F(FrameTest, ManyNoticesStayWithinTheScreenAndAllAreReported)
+TEST_F(wextilFrameTest, ManyNoticesStayWithinTheScreenAndAllAreReported)
 {
     TempDir root;
     const std::string folder =
@@ -605,7 +605,7 @@ struct ThreeSources {
     TempDir root;
 };
 
-TEST_F(FrameTest, CancelKeepsTheFileBeingWrittenAndWritesNoOther)
+TEST_F(wextilFrameTest, CancelKeepsTheFileBeingWrittenAndWritesNoOther)
 {
     ThreeSources tree;
     setPaths(tree.root / "levels", tree.root / "out");
@@ -630,7 +630,7 @@ TEST_F(FrameTest, CancelKeepsTheFileBeingWrittenAndWritesNoOther)
 
 // A close request during a run stops it like Cancel; the window closes once the
 // run is over, without a box.
-TEST_F(FrameTest, CloseDuringARunStopsItAndThenCloses)
+TEST_F(wextilFrameTest, CloseDuringARunStopsItAndThenCloses)
 {
     ThreeSources tree;
     setPaths(tree.root / "levels", tree.root / "out");
@@ -646,7 +646,7 @@ TEST_F(FrameTest, CloseDuringARunStopsItAndThenCloses)
 }
 
 // A run that takes less than the delay shows no progress dialog at all.
-TEST_F(FrameTest, ShortRunShowsNoProgress)
+TEST_F(wextilFrameTest, ShortRunShowsNoProgress)
 {
     ThreeSources tree;
     setPaths(tree.root / "levels", tree.root / "out");
@@ -658,7 +658,7 @@ TEST_F(FrameTest, ShortRunShowsNoProgress)
     EXPECT_EQ(folderEntries(tree.root / "out").size(), 3u);
 }
 
-TEST_F(FrameTest, FocusIsOnTheButtonAfterARun)
+TEST_F(wextilFrameTest, FocusIsOnTheButtonAfterARun)
 {
     ThreeSources tree;
     frame->Show();
@@ -671,7 +671,7 @@ TEST_F(FrameTest, FocusIsOnTheButtonAfterARun)
     EXPECT_EQ(wxWindow::FindFocus(), button());
 }
 
-TEST_F(FrameTest, EnterInAPathFieldStartsTheRun)
+TEST_F(wextilFrameTest, EnterInAPathFieldStartsTheRun)
 {
     for (wxDirPickerCtrl* picker : {levelsPicker(), outputPicker()}) {
         ThreeSources tree;
@@ -688,7 +688,7 @@ TEST_F(FrameTest, EnterInAPathFieldStartsTheRun)
     }
 }
 
-TEST_F(FrameTest, PathFieldsShowAboutFortyFiveCharacters)
+TEST_F(wextilFrameTest, PathFieldsShowAboutFortyFiveCharacters)
 {
     frame->Show();
     frame->Layout();
@@ -703,7 +703,7 @@ TEST_F(FrameTest, PathFieldsShowAboutFortyFiveCharacters)
 }
 
 // Alt+L and Alt+O move to the path fields, as the first letters of their labels.
-TEST_F(FrameTest, AltKeysMoveToThePathFields)
+TEST_F(wextilFrameTest, AltKeysMoveToThePathFields)
 {
     frame->Show();
     frame->Raise();
@@ -728,7 +728,7 @@ TEST_F(FrameTest, AltKeysMoveToThePathFields)
 #ifdef __WXGTK__
 // A screen reader reads each path field by its label: GTK's mnemonic widget of the
 // label is the field's entry (the "labelled by" relation of the field).
-TEST_F(FrameTest, LabelsNameTheirFields)
+TEST_F(wextilFrameTest, LabelsNameTheirFields)
 {
     using MnemonicWidget = void* (*)(void*);
     auto mnemonicWidget =
@@ -761,7 +761,7 @@ std::pair<wxString, wxString> pathsAtStart()
     return paths;
 }
 
-TEST_F(FrameTest, FoldersAreRememberedForTheNextStart)
+TEST_F(wextilFrameTest, FoldersAreRememberedForTheNextStart)
 {
     TempDir root;
     writeFile(root / "levels/A/x.col", sourceFile({emptyModel()}));
