@@ -133,6 +133,13 @@ int runConvertCommand(int argc, char** argv)
         return 2;
     }
 
+    // A folder without sources is no failure, but a bare summary of zeros would leave
+    // the user guessing whether the right folder was given.
+    if (jobs.empty()) {
+        printLine(stdout, "no *.col files found below " + paths[0]);
+        return 0;
+    }
+
     if (dryRun) {
         for (const BatchJob& job : jobs)
             printLine(stdout, job.source + " -> " + job.output);

@@ -166,6 +166,29 @@ TEST(ConvertCommand, dryRunPrintsEachSourceAndWritesNothing)
     EXPECT_TRUE(folderEntries(tree.output).empty());
 }
 
+// An empty levels folder, or one with files but no *.col, is said so, and is no
+// failure; with --dry-run too.
+TEST(ConvertCommandTest, SaysSoWhenNoSourcesAreFound)
+{
+    Levels tree;
+    writeFile(tree.levels + "/A/readme.txt", "no levels here");
+    TempDir empty;
+    const std::vector<std::vector<std::string>> cases = {
+        {tree.levels, tree.output},
+        {"--dry-run", tree.levels, tree.output},
+        {empty.path(), tree.output},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        const std::string& levels = arguments[arguments.size() - 2];
+        SCOPED_TRACE(arguments[0] + " " + levels);
+        Result result = runConvert(arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "no *.col files found below " + levels + "\n");
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(folderEntries(tree.output).empty());
+    }
+}
+
 TEST(ConvertCommand, skippedFilesAndLossesAreToldOnStderr)
 {
     Levels tree;
