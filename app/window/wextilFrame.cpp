@@ -9,6 +9,7 @@
 
 #include "app/run/BatchRun.h"
 #include "app/run/ErrorText.h"
+#include "app/run/FileNames.h"
 
 #ifndef __WXMSW__
 // Elsewhere the icon "aaaa" is compiled into the program; on Windows it is the
@@ -53,6 +54,14 @@ public:
     void notice(const wxString& path, const wxString& text) override
     {
         notices.push_back(path.empty() ? text : path + ": " + text);
+    }
+
+    // A folder or file that could not be examined is work not done: the run failed.
+    void skipped(const wxString& path, const wxString& text, bool lost) override
+    {
+        notice(path, text);
+        if (lost)
+            fileFailed(path, text);
     }
 
     void fileFailed(const wxString& path, const wxString& text) override
@@ -180,8 +189,8 @@ wextilFrame::~wextilFrame() = default;
 
 void wextilFrame::OnConvertClick(wxCommandEvent&)
 {
-    const wxString levels = levelsPicker->GetPath();
-    const wxString output = outputPicker->GetPath();
+    const wxString levels = expandHome(levelsPicker->GetPath());
+    const wxString output = expandHome(outputPicker->GetPath());
     if (levels.empty() || output.empty()) {
         wxMessageBox("path missing", _("Message"));
         return;
