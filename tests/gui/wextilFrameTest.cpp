@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <iterator>
 #include <set>
@@ -354,6 +355,27 @@ TEST_F(FrameTest, FailingFileShowsItsPathAndMessage)
         EXPECT_TRUE(button()->IsEnabled());
         EXPECT_TRUE(folderEntries(root / "out").empty());
     }
+}
+
+// A folder the listing cannot examine (here: past the longest path the system takes)
+// is work not done: the box shows it as a failure, and the other sources convert.
+TEST_F(FrameTest, FolderThatCannotBeExaminedIsAFailure)
+{
+    TempDir root;
+    const std::string name(200, 'd');
+    writeFile(root / "levels/A/x.col", sourceFile({emptyModel()}));
+    writeFileAtDepth(root / "levels", name, PATH_MAX / (name.size() + 1) + 2, "far.col",
+                     sourceFile({emptyModel()}));
+    ::mkdir((root / "out").c_str(), 0755);
+    setPaths(root / "levels", root / "out");
+
+    ShownBox box = clickExpectingBox();
+
+    wxString shown = box.message + "\n" + box.details;
+    EXPECT_TRUE(box.style & wxICON_ERROR);
+    EXPECT_TRUE(contains(shown, "File name too long")) << shown.utf8_string();
+    EXPECT_EQ(folderEntries(root / "out"), std::vector<std::string>{"A.col"});
+    removeDeepTree(root / "levels");
 }
 
 TEST_F(FrameTest, FailureStopsTheRunAndKeepsEarlierOutputs)
