@@ -60,8 +60,7 @@ public:
     void skipped(const wxString& path, const wxString& text, bool lost) override
     {
         notice(path, text);
-        if (lost)
-            fileFailed(path, text);
+        lostWork = lostWork || lost;
     }
 
     void fileFailed(const wxString& path, const wxString& text) override
@@ -86,6 +85,13 @@ public:
             box.icon = wxICON_ERROR;
             if (!notices.empty())
                 box.details += "\n\n" + noticeList();
+            return true;
+        }
+        if (lostWork) {
+            box.headline = _("Some folders or files could not be examined; what they hold "
+                             "was not converted.");
+            box.details = noticeList();
+            box.icon = wxICON_ERROR;
             return true;
         }
         if (!notices.empty()) {
@@ -116,6 +122,7 @@ private:
 
     wxString current;
     bool failed = false;
+    bool lostWork = false;
     wxString failedPath;
     wxString failure;
     std::vector<wxString> notices;
