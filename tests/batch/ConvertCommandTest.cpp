@@ -421,6 +421,16 @@ TEST(ConvertCommandTest, InterruptedRunsLeaveOnlyCompleteFiles)
         for (const std::string& name : names)
             ASSERT_EQ(readFile(tree.output + "/" + name), complete) << name;
     }
+
+    // What a run killed outright while a temporary had a name leaves behind.
+    pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    std::string abandoned = tree.output + "/.wextil-" + std::to_string(gone) + "-0badf00d.part";
+    writeFile(abandoned, std::string("half"));
+    ASSERT_EQ(runConvert({tree.levels, tree.output}).status, 0);
+    EXPECT_EQ(folderEntries(tree.output), names);
 }
 
 } // namespace
