@@ -130,7 +130,7 @@ int SourceListing::enter(const std::string& path, const std::string& name, const
         observer.listing(folders, sources.size());
 
     Folder folder;
-    folder.prefix = path.back() == '/' ? path : path + '/';
+    folder.prefix = !path.empty() && path.back() == '/' ? path : path + '/';
     folder.id = id;
     errno = 0;
     while (dirent* entry = ::readdir(handle)) {
