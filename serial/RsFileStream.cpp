@@ -45,6 +45,16 @@ RsFileStream::~RsFileStream()
 
 RsFileInStream::RsFileInStream(const char* path) : RsFileStream(path, false, true)
 {
+    measure(path);
+}
+
+RsFileInStream::RsFileInStream(FILE* opened, const char* path) : RsFileStream(opened)
+{
+    measure(path);
+}
+
+void RsFileInStream::measure(const char* path)
+{
     // The size comes from the handle just opened, never from seeking to the end.
     // A file whose size cannot be read fails the open; one of 4 GiB or more cannot
     // be described by the 32-bit positions of the format and is refused here.

@@ -33,6 +33,9 @@ protected:
 class RsFileInStream : public RsFileStream, public RsInStream {
 public:
     explicit RsFileInStream(const char* path);
+    // Reads from a handle opened for binary reading elsewhere, and closes it; `path`
+    // names the file in messages.
+    RsFileInStream(FILE* opened, const char* path);
 
     void seek(int32_t offset) override;
     void skip(int32_t offset) override;
@@ -41,6 +44,8 @@ public:
     uint32_t tell() override { return position; }
 
 private:
+    void measure(const char* path);
+
     // Taken once from the file system right after the open; never changes.
     uint32_t fileSize;
     // The read position as the C runtime keeps it, followed here because asking

@@ -9,6 +9,8 @@ void BatchObserver::skipped(const wxString& path, const wxString& text, bool)
     notice(path, text);
 }
 
+void BatchObserver::listing(size_t, size_t) {}
+
 void BatchObserver::fileFailed(const wxString&, const wxString&) {}
 
 bool BatchObserver::stopRequested()

@@ -19,6 +19,9 @@ public:
     // done (a folder or file that cannot be opened or examined): such a run has
     // failed even when every listed file converted. Shown as a notice by default.
     virtual void skipped(const wxString& path, const wxString& text, bool lost);
+    // A long listing is under way: `folders` entered and `sources` found so far.
+    // Called after every 1024 folders.
+    virtual void listing(size_t folders, size_t sources);
     // A source file failed; its output was not written (an earlier file of that
     // name is left as it was).
     virtual void fileFailed(const wxString& path, const wxString& text);

@@ -19,6 +19,7 @@
 #include "RunResultDialog.h"
 #include "app/run/BatchRun.h"
 #include "app/run/ErrorText.h"
+#include "app/run/FileNames.h"
 
 #ifndef __WXMSW__
 // Elsewhere the icon "aaaa" is compiled into the program; on Windows it is the
@@ -185,8 +186,8 @@ wextilFrame::~wextilFrame() = default;
 
 void wextilFrame::OnConvertClick(wxCommandEvent&)
 {
-    const wxString levels = levelsPicker->GetPath();
-    const wxString output = outputPicker->GetPath();
+    const wxString levels = expandHome(levelsPicker->GetPath());
+    const wxString output = expandHome(outputPicker->GetPath());
     // Nothing may escape to the toolkit: an exception leaving an event handler ends
     // the program on GTK.
     try {

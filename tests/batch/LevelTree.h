@@ -6,3 +6,21 @@
 
 #include "SourceFileBuilder.h"
 #include "TempDir.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Folders `name`/`name`/... `depth` deep below `root` (made with its folders);
+// returns the path of the deepest.
+std::string deepFolders(const std::string& root, const std::string& name, size_t depth);
+
+// Writes `file` into the folder `depth` levels of `name` below `root`, making the
+// folders on the way; the path may be longer than the system takes, as each step
+// is made relative to the one above.
+void writeFileAtDepth(const std::string& root, const std::string& name, size_t depth,
+                      const std::string& file, const std::vector<uint8_t>& bytes);
+
+// Removes `root` with everything below it, however long the paths inside.
+void removeDeepTree(const std::string& root);

@@ -61,7 +61,10 @@ TEST(RunReportTest, NoSourcesWithSkipsListsThem)
 TEST(RunReportTest, EscapedErrorNamesTheCurrentFile)
 {
     ShortRun run;
-    run.report.fileStarted({"/levels/A/x.col", "/out/A.col"}, 0, 2);
+    BatchJob job;
+    job.source = "/levels/A/x.col";
+    job.output = "/out/A.col";
+    run.report.fileStarted(job, 0, 2);
     run.report.escaped("out of memory");
     run.report.finished(2, BatchSummary());
 

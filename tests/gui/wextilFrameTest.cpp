@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -447,6 +448,26 @@ TEST_F(wextilFrameTest, FailingFileShowsItsPathAndMessage)
         EXPECT_TRUE(button()->IsEnabled());
         EXPECT_TRUE(folderEntries(root / "out").empty());
     }
+}
+
+// A folder the listing cannot examine (here: past the longest path the system takes)
+// is work not done: the box shows it as a failure, and the other sources convert.
+TEST_F(wextilFrameTest, FolderThatCannotBeExaminedIsAFailure)
+{
+    TempDir root;
+    const std::string name(200, 'd');
+    writeFile(root / "levels/A/x.col", sourceFile({emptyModel()}));
+    writeFileAtDepth(root / "levels", name, PATH_MAX / (name.size() + 1) + 2, "far.col",
+                     sourceFile({emptyModel()}));
+    ::mkdir((root / "out").c_str(), 0755);
+    setPaths(root / "levels", root / "out");
+
+    ShownResult result = clickExpectingResult();
+
+    EXPECT_TRUE(result.error);
+    EXPECT_TRUE(contains(result.details, "File name too long")) << result.details.utf8_string();
+    EXPECT_EQ(folderEntries(root / "out"), std::vector<std::string>{"A.col"});
+    removeDeepTree(root / "levels");
 }
 
 TEST_F(wextilFrameTest, FailureStopsTheRunAndKeepsEarlierOutputs)
