@@ -445,19 +445,6 @@ TEST(GTACol2FileWriter, finishReportsWhatTheDiskRefused)
 // ---------------------------------------------------------------------------
 // From source bytes to COL2 bytes
 
-std::vector<uint8_t> convertInMemory(const Bytes& source)
-{
-    RsMemoryInStream in(source.bytes);
-    VXColFileReader reader(in);
-    RsMemoryOutStream out;
-    GTACol2FileWriter writer(out);
-    ColModel model;
-    while (reader.readNext(model))
-        writer.writeModel(model);
-    writer.finish();
-    return out.bytes;
-}
-
 SourceModel namedModel(const std::string& name)
 {
     SourceModel model;
@@ -528,7 +515,7 @@ TEST(GTACol2EndToEnd, sourceBytesBecomeTheExpectedCol2Bytes)
 {
     for (const EndToEndCase& c : endToEndCases()) {
         SCOPED_TRACE(c.what);
-        EXPECT_TRUE(sameBytes(convertInMemory(c.source), c.expected));
+        EXPECT_TRUE(sameBytes(convertInMemory(c.source.bytes), c.expected));
     }
 }
 
@@ -538,15 +525,7 @@ TEST(GTACol2EndToEnd, filesOnDiskGiveTheSameBytes)
     for (const EndToEndCase& c : endToEndCases()) {
         SCOPED_TRACE(c.what);
         const std::string source = dir.writeFile("level.col", c.source.bytes);
-        const std::string output = dir.path("level2.col");
-        {
-            VXColFileReader reader(source.c_str());
-            GTACol2FileWriter writer(output.c_str());
-            ColModel model;
-            while (reader.readNext(model))
-                writer.writeModel(model);
-            writer.finish();
-        }
+        convertFile(source, dir.path("level2.col"));
         EXPECT_TRUE(sameBytes(dir.readFile("level2.col"), c.expected));
     }
 }

@@ -370,6 +370,14 @@ public:
 };
 
 // ---------------------------------------------------------------------------
+// From source bytes to COL2 bytes, through the reader and the writer
+
+// Converts every entry of a source image in memory; returns the COL2 bytes.
+std::vector<uint8_t> convertInMemory(const std::vector<uint8_t>& source);
+// Converts the source file at `source` into the file at `output`.
+void convertFile(const std::string& source, const std::string& output);
+
+// ---------------------------------------------------------------------------
 // Allocations
 //
 // The test program replaces the global operator new and delete (TestSupport.cpp):
