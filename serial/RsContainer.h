@@ -96,6 +96,22 @@ public:
         std::swap(data, other.data);
     }
 
+    // Takes over the element block of a container of records with the same memory
+    // image (plain records of one size), which is left empty; the old elements go.
+    // A conversion that rewrites a block in place hands it on this way, uncopied.
+    template <typename U>
+    void adoptBlock(RsContainer<U>& other) noexcept
+    {
+        static_assert(plainRecords && RsContainer<U>::plainRecords && sizeof(T) == sizeof(U) &&
+                          alignof(T) == alignof(U),
+                      "only blocks of records laid out alike change hands");
+        release();
+        data = reinterpret_cast<T*>(other.data);
+        count = other.count;
+        other.data = nullptr;
+        other.count = 0;
+    }
+
     // Drops every element; the container is empty afterwards.
     void release()
     {

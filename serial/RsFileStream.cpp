@@ -5,8 +5,11 @@
 #include "RsErrors.h"
 #include "RsString.h"
 
-// Static lifetime, in this order: the table of open handles, then the name tables.
+// Static lifetime, in this order: the table of open handles and its lock, then the
+// name tables. The name tables are only read after start-up, so threads share them
+// without a lock.
 std::map<FILE*, uint8_t> RsFileStream::openFiles;
+std::mutex RsFileStream::openFilesLock;
 const StringArray RsFileStream::directionNames{"reading", "writing"};
 const StringArray RsFileStream::modeNames{"text", "binary"};
 
@@ -25,22 +28,36 @@ RsFileStream::RsFileStream(const char* path, bool write, bool binary)
     file = std::fopen(path, mode.c_str());
     if (!file)
         throwOpenFailure(path, write, binary);
-    openFiles[file] = 1;
+    enterOpenFile();
 }
 
 RsFileStream::RsFileStream(FILE* opened) : file(opened)
 {
+    enterOpenFile();
+}
+
+void RsFileStream::enterOpenFile()
+{
+    std::lock_guard<std::mutex> hold(openFilesLock);
     openFiles[file] = 1;
 }
 
 RsFileStream::~RsFileStream()
 {
-    uint8_t& entry = openFiles[file];
-    --entry;
-    if (entry == 0) {
-        openFiles.erase(file);
-        std::fclose(file);
+    bool close;
+    {
+        std::lock_guard<std::mutex> hold(openFilesLock);
+        uint8_t& entry = openFiles[file];
+        --entry;
+        close = entry == 0;
+        if (close)
+            openFiles.erase(file);
     }
+    // Closing writes the last buffered bytes; other streams need not wait for that.
+    // Once closed the runtime may hand the same handle to another open, whose entry
+    // is made after this one is gone.
+    if (close)
+        std::fclose(file);
 }
 
 RsFileInStream::RsFileInStream(const char* path) : RsFileStream(path, false, true)

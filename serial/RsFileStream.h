@@ -3,12 +3,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <mutex>
 
 #include "RsContainer.h"
 #include "RsStream.h"
 
 // Owns one buffered C runtime file handle. Every handle a stream opened is entered
-// in `openFiles`, and a stream closes only a handle found there.
+// in `openFiles`, and a stream closes only a handle found there. Streams may be
+// opened, used and closed on several threads at once (each stream on one thread at
+// a time): the table is the only thing they share, and every change to it holds
+// `openFilesLock`.
 class RsFileStream {
 public:
     RsFileStream(const char* path, bool write, bool binary);
@@ -18,9 +22,13 @@ public:
 
     // Handles opened by file streams, each with count 1 while its stream lives.
     static std::map<FILE*, uint8_t> openFiles;
+    static std::mutex openFilesLock;
     // Names used by the open failure message, indexed by the write and binary flags.
     static const StringArray directionNames;
     static const StringArray modeNames;
+
+private:
+    void enterOpenFile();
 
 protected:
     // Takes over a handle opened elsewhere for binary use; it is entered in

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -60,6 +61,20 @@ TEST(ElementConversionTest, ConvertVerticesConvertsEachElementInPlaceOfIndex)
     Vertex untouched{11, 12, 13};
     convertVertices(&untouched, source, 0);
     expectBits(untouched, 11, 12, 13);
+}
+
+// The block read from the source becomes the model's vertex block: each point turns
+// by the axis rule where it lies, the sign of a zero included.
+TEST(ElementConversionTest, ConvertsVerticesWhereTheyLie)
+{
+    VXVertex points[3] = {{1, 2, 3}, {5, 7, 0}, {-4, qnan, inf}};
+    convertVerticesInPlace(points, 3);
+    Vertex converted[3];
+    std::memcpy(converted, points, sizeof converted);
+    expectBits(converted[0], 1, -3, 2);
+    expectBits(converted[1], 5, -0.0f, 7);
+    expectBits(converted[2], -4, -inf, qnan);
+    convertVerticesInPlace(nullptr, 0); // an empty array has no block
 }
 
 TEST(ElementConversionTest, SphereCentreFollowsTheAxisRuleAndRadiusIsKept)

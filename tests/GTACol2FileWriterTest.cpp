@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ByteChecks.h"
+#include "Conversions.h"
 #include "MessageChecks.h"
 #include "ModelFixtures.h"
 #include "RecordingStreams.h"
@@ -452,19 +453,6 @@ TEST(GTACol2FileWriterTest, FinishReportsWhatTheDiskRefused)
 // ---------------------------------------------------------------------------
 // From source bytes to COL2 bytes
 
-std::vector<uint8_t> convertInMemory(const Bytes& source)
-{
-    RsMemoryInStream in(source.bytes);
-    VXColFileReader reader(in);
-    RsMemoryOutStream out;
-    GTACol2FileWriter writer(out);
-    ColModel model;
-    while (reader.readNext(model))
-        writer.writeModel(model);
-    writer.finish();
-    return out.bytes;
-}
-
 SourceModel namedModel(const std::string& name)
 {
     SourceModel model;
@@ -535,7 +523,7 @@ TEST(GTACol2FileWriterTest, SourceBytesBecomeTheExpectedCol2Bytes)
 {
     for (const EndToEndCase& c : endToEndCases()) {
         SCOPED_TRACE(c.what);
-        EXPECT_TRUE(sameBytes(convertInMemory(c.source), c.expected));
+        EXPECT_TRUE(sameBytes(convertInMemory(c.source.bytes), c.expected));
     }
 }
 
@@ -545,15 +533,7 @@ TEST(GTACol2FileWriterTest, FilesOnDiskGiveTheSameBytes)
     for (const EndToEndCase& c : endToEndCases()) {
         SCOPED_TRACE(c.what);
         const std::string source = dir.writeFile("level.col", c.source.bytes);
-        const std::string output = dir.path("level2.col");
-        {
-            VXColFileReader reader(source.c_str());
-            GTACol2FileWriter writer(output.c_str());
-            ColModel model;
-            while (reader.readNext(model))
-                writer.writeModel(model);
-            writer.finish();
-        }
+        convertFile(source, dir.path("level2.col"));
         EXPECT_TRUE(sameBytes(dir.readFile("level2.col"), c.expected));
     }
 }

@@ -173,6 +173,28 @@ TEST(RsContainerTest, FailedAllocationLeavesTheContainerEmpty)
     }
 }
 
+// A block converted where it lies passes to a container of the target records: the
+// same block, uncopied; the taker's old block is freed, the giver left empty.
+TEST(RsContainerTest, AdoptBlockTakesTheBlockOfRecordsLaidOutAlike)
+{
+    const VXVertex points[2] = {{1, 2, 3}, {4, 5, 6}};
+    DataContainer<VXVertex> giver(2, points);
+    DataContainer<Vertex> taker;
+    taker.resize(3);
+    const VXVertex* block = giver.data;
+    taker.adoptBlock(giver);
+    EXPECT_EQ(static_cast<const void*>(taker.data), static_cast<const void*>(block));
+    ASSERT_EQ(taker.count, 2u);
+    EXPECT_EQ(taker.data[1].z, 6);
+    EXPECT_EQ(giver.count, 0u);
+    EXPECT_EQ(giver.data, nullptr);
+
+    DataContainer<VXVertex> empty;
+    taker.adoptBlock(empty);
+    EXPECT_EQ(taker.count, 0u);
+    EXPECT_EQ(taker.data, nullptr);
+}
+
 TEST(RsContainerTest, StringArrayOwnsCopiesOfItsTexts)
 {
     char first[] = "reading";

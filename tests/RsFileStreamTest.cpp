@@ -1,6 +1,8 @@
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -10,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "ByteChecks.h"
+#include "Conversions.h"
 #include "MessageChecks.h"
+#include "SourceFileBuilder.h"
 #include "TempDir.h"
 #include "serial/RsFileStream.h"
 #include "serial/RsMemoryStream.h"
@@ -371,6 +375,76 @@ TEST(RsFileOutStreamTest, FlushNamesOnlyTheBytesSinceTheLastSuccessfulFlush)
         out.flush();
         out.write(bytes, 8);
         EXPECT_THROWS_MESSAGE(out.flush(), "failed writing 8 Byte to file");
+    }
+}
+
+// A source file of its own for each job: a model whose arrays grow with `seed`, so
+// that the outputs differ in size and content from job to job.
+std::vector<uint8_t> threadedSourceFile(int seed)
+{
+    std::vector<SourceModel> models;
+    for (int entry = 0; entry < 1 + seed % 3; ++entry) {
+        SourceModel model;
+        model.name = "model" + std::to_string(seed) + "_" + std::to_string(entry);
+        model.boundingSphere[3] = float(seed);
+        for (int i = 0; i < 1 + seed % 4; ++i)
+            model.spheres.push_back({float(i), float(seed), 0.5f, 2, {uint8_t(i), 0, 0, 9}});
+        for (int i = 0; i < 30 + 17 * seed; ++i)
+            model.vertices.push_back({float(i % 200), float(seed % 100) / 8, -float(i % 50)});
+        for (int i = 0; i + 2 < int(model.vertices.size()); ++i)
+            model.faces.push_back({uint32_t(i), uint32_t(i + 1), uint32_t(i + 2)});
+        model.lines.push_back({{1, 2, 3}, {float(seed), 5, 6}});
+        models.push_back(model);
+    }
+    return sourceFile(models);
+}
+
+// Streams are opened and closed on several threads at once, as a run that converts
+// files in parallel does, with failed opens among them: every output holds the
+// bytes of a conversion on one thread, and the table of open files ends empty.
+TEST(RsFileStreamTest, ThreadsConvertingFilesAtOnceGiveTheBytesOfOneThread)
+{
+    TempDir dir;
+    constexpr int jobs = 96;
+    constexpr int threads = 8;
+    std::vector<std::vector<uint8_t>> expected;
+    for (int job = 0; job < jobs; ++job)
+        expected.push_back(convertInMemory(
+            readFile(dir.writeFile("levels/" + std::to_string(job) + ".col",
+                                   threadedSourceFile(job)))));
+    // Every seventh job names a source that is not there.
+    auto sourcePath = [&](int job) {
+        return dir.path((job % 7 == 6 ? "missing/" : "levels/") + std::to_string(job) + ".col");
+    };
+    auto outputPath = [&](int job) { return dir.path(std::to_string(job) + ".out"); };
+
+    const size_t openBefore = RsFileStream::openFiles.size();
+    std::atomic<int> next{0};
+    std::vector<std::string> failures(jobs);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&] {
+            for (int job = next++; job < jobs; job = next++) {
+                try {
+                    convertFile(sourcePath(job), outputPath(job));
+                } catch (const RsString& message) {
+                    failures[job] = message.c_str();
+                }
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+
+    EXPECT_EQ(RsFileStream::openFiles.size(), openBefore);
+    for (int job = 0; job < jobs; ++job) {
+        SCOPED_TRACE(job);
+        if (job % 7 == 6) {
+            EXPECT_EQ(failures[job], "failed to open file " + sourcePath(job) + " for binary reading");
+            EXPECT_FALSE(fileExists(outputPath(job)));
+        } else {
+            EXPECT_EQ(failures[job], "");
+            EXPECT_TRUE(sameBytes(readFile(outputPath(job)), expected[job]));
+        }
     }
 }
 
