@@ -14,17 +14,20 @@
 namespace {
 
 const char usage[] =
-    "usage: wextil-convert [--keep-going] [--dry-run] LEVELS OUTPUT\n"
+    "usage: wextil-convert [--keep-going] [--dry-run] [--strict] LEVELS OUTPUT\n"
     "\n"
     "Converts every *.col level collision file below the folder LEVELS into one\n"
     "COL2 file in the folder OUTPUT, named after the folder that holds the source.\n"
     "\n"
     "  --keep-going  convert every file it can and report every failure\n"
     "  --dry-run     print each source and the output it would become; write nothing\n"
+    "  --strict      end with status 1 when a check finds what the game will do badly\n"
+    "                with an output (the outputs are written all the same)\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
     "\n"
-    "Exit status: 0 success, 1 a file failed, 2 wrong usage.\n";
+    "Exit status: 0 success, 1 a file failed (or, with --strict, a check found\n"
+    "something), 2 wrong usage.\n";
 
 // Text for the terminal in the file-name encoding. Paths and model names come from
 // the files: control characters in them are shown as '?' so that they cannot drive
@@ -92,6 +95,7 @@ int runConvertCommand(int argc, char** argv)
 {
     bool keepGoing = false;
     bool dryRun = false;
+    bool strict = false;
     std::vector<wxString> paths;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -108,6 +112,8 @@ int runConvertCommand(int argc, char** argv)
             keepGoing = true;
         } else if (!optionsEnded && std::strcmp(argument, "--dry-run") == 0) {
             dryRun = true;
+        } else if (!optionsEnded && std::strcmp(argument, "--strict") == 0) {
+            strict = true;
         } else if (!optionsEnded && argument[0] == '-' && argument[1] != '\0') {
             std::fprintf(stderr, "wextil-convert: unknown option %s\n%s",
                          printable(wxString(argument, *wxConvFileName)).c_str(), usage);
@@ -145,5 +151,5 @@ int runConvertCommand(int argc, char** argv)
     std::printf("%zu files converted, %zu failed, %llu models, %llu bytes written, %.2f s\n",
                 summary.files, summary.failed, static_cast<unsigned long long>(summary.models),
                 static_cast<unsigned long long>(summary.bytesWritten), summary.seconds);
-    return summary.failed ? 1 : 0;
+    return summary.failed || (strict && summary.checkNotices) ? 1 : 0;
 }

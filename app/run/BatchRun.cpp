@@ -10,6 +10,7 @@
 #include "OutputFile.h"
 #include "SourceListing.h"
 #include "col2/GTACol2FileWriter.h"
+#include "collision/ColModelChecks.h"
 #include "collision/VXColFileReader.h"
 #include "serial/RsString.h"
 
@@ -56,6 +57,7 @@ BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing
 {
     auto start = std::chrono::steady_clock::now();
     BatchSummary summary;
+    size_t checkNoticesBefore = checkNotices;
     // The output names written so far in this run, with the source each came from:
     // a later source of the same name replaces the earlier output.
     std::map<wxString, wxString> written;
@@ -90,6 +92,7 @@ BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing
         written[job.output] = job.source;
     }
 
+    summary.checkNotices = checkNotices - checkNoticesBefore;
     summary.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return summary;
@@ -111,12 +114,15 @@ uint64_t BatchRun::convertFile(const BatchJob& job, uint64_t& bytesWritten)
 
     uint64_t models = 0;
     ColModel model;
+    ColModelChecks checks;
     while (reader.readNext(model)) {
         writer.writeModel(model);
+        checks.check(model);
         ++models;
     }
     stream.flush();
     outputFile.commit();
+    reportChecks(job, checks);
 
     bytesWritten += writer.bytesWritten();
     uint64_t clamped = writer.clampedComponents();
@@ -132,4 +138,17 @@ uint64_t BatchRun::convertFile(const BatchJob& job, uint64_t& bytesWritten)
                                          "to their first 23",
                                          truncated));
     return models;
+}
+
+void BatchRun::reportChecks(const BatchJob& job, const ColModelChecks& checks)
+{
+    std::vector<std::string> lines = checks.notices();
+    lines.push_back(ColNameTable::notice(names.enter(narrowPath(job.output), checks.names())));
+    lines.push_back(ColModelChecks::slotNameNotice(narrowPath(wxFileName(job.output).GetName())));
+    for (const std::string& line : lines) {
+        if (line.empty())
+            continue;
+        ++checkNotices;
+        observer.checkNotice(job.source, messageText(line.c_str()));
+    }
 }

@@ -6,6 +6,9 @@
 #include <wx/string.h>
 
 #include "BatchObserver.h"
+#include "collision/ColNameTable.h"
+
+class ColModelChecks;
 
 // One source file and the COL2 file it becomes.
 struct BatchJob {
@@ -20,6 +23,7 @@ struct BatchSummary {
     uint64_t bytesWritten = 0;
     double seconds = 0;
     bool stopped = false;    // the observer asked the run to stop before a file
+    size_t checkNotices = 0; // what the game checks found in the outputs
 };
 
 // The conversion of a levels folder into an output folder, shared by the window and
@@ -47,9 +51,14 @@ public:
 private:
     // Converts one file; throws RsString on failure. Returns the entries written.
     uint64_t convertFile(const BatchJob& job, uint64_t& bytesWritten);
+    // Tells what the game checks found in an output just committed.
+    void reportChecks(const BatchJob& job, const ColModelChecks& checks);
 
     wxString levels;
     wxString output;
     BatchObserver& observer;
     bool listed = false;
+    // The model names of the outputs written so far, for names repeated across them.
+    ColNameTable names;
+    size_t checkNotices = 0;
 };

@@ -121,12 +121,12 @@ TEST(ConvertCommand, helpAndVersion)
 TEST(ConvertCommand, convertsAndEndsWithOneSummaryLine)
 {
     Levels tree;
-    writeFile(tree.levels + "/A/x.col", sourceFile({model(), model(3)}));
+    writeFile(tree.levels + "/A/x.col", sourceFile({cleanModel("a"), cleanModel("b")}));
     Result result = runConvert({tree.levels, tree.output});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(readFile(tree.output + "/A.col").size(), 108u + 136u);
-    EXPECT_EQ(result.out.rfind("1 files converted, 0 failed, 2 models, 244 bytes written, ", 0),
+    EXPECT_EQ(readFile(tree.output + "/A.col").size(), 128u + 128u);
+    EXPECT_EQ(result.out.rfind("1 files converted, 0 failed, 2 models, 256 bytes written, ", 0),
               0u)
         << result.out;
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1);
@@ -221,6 +221,37 @@ TEST(ConvertCommand, fullDiskAtTheLastFlushIsAFailureToo)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, source + ": failed writing 324 Byte to file\n");
     EXPECT_TRUE(folderEntries(tree.output).empty());
+}
+
+// Checks are warnings and never fail a run; --strict turns any of them into status 1.
+TEST(ConvertCommand, StrictEndsWithStatus1WhenACheckFindsSomething)
+{
+    struct Case {
+        const char* name;
+        SourceModel model;
+        bool strict;
+        int status;
+    } cases[] = {
+        {"clean", cleanModel("a"), false, 0},
+        {"clean, strict", cleanModel("a"), true, 0},
+        {"nothing to collide with", model(), false, 0},
+        {"nothing to collide with, strict", model(), true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Levels tree;
+        writeFile(tree.levels + "/A/x.col", sourceFile({c.model}));
+        std::vector<std::string> arguments = {tree.levels, tree.output};
+        if (c.strict)
+            arguments.insert(arguments.begin(), "--strict");
+        Result result = runConvert(arguments);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        bool warned = result.err.find("/A/x.col: warning: 1 models have no spheres, boxes or "
+                                      "faces and collide with nothing (first: m)\n") !=
+                      std::string::npos;
+        EXPECT_EQ(warned, c.model.spheres == 0) << result.err;
+        EXPECT_EQ(folderEntries(tree.output), std::vector<std::string>{"A.col"});
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "LevelTree.h"
 
+#include <algorithm>
+
 namespace {
 
 template <typename T>
@@ -10,6 +12,18 @@ void append(std::vector<uint8_t>& bytes, const T& value)
 }
 
 } // namespace
+
+SourceModel cleanModel(const std::string& name)
+{
+    SourceModel model;
+    model.name = name;
+    model.spheres = 1;
+    // The axis rule takes (x, y, z) to (x, -z, y): these corners become (-1, -1, -1)
+    // and (1, 1, 1).
+    const float bounds[10] = {0, 0, 0, 2, -1, -1, 1, 1, 1, -1};
+    std::copy(bounds, bounds + 10, model.bounds);
+    return model;
+}
 
 std::vector<uint8_t> sourceFile(const std::vector<SourceModel>& models, uint32_t limit)
 {
@@ -23,8 +37,7 @@ std::vector<uint8_t> sourceFile(const std::vector<SourceModel>& models, uint32_t
             name.push_back('\0');
         bytes.insert(bytes.end(), name.begin(), name.end());
 
-        const float bounds[10] = {1, 2, 3, 4, -1, -2, -3, 1, 2, 3};
-        append(bytes, bounds);
+        append(bytes, model.bounds);
         append(bytes, model.spheres);
         for (uint32_t i = 0; i < model.spheres; ++i) {
             const float sphere[4] = {0, 0, 0, 1};

@@ -278,8 +278,8 @@ TEST_F(FrameTest, MissingPathShowsOneBoxAndTouchesNothing)
 TEST_F(FrameTest, ClickConvertsTheTreeWithoutABox)
 {
     TempDir root;
-    writeFile(root / "levels/A/x.col", sourceFile({emptyModel()}));
-    writeFile(root / "levels/deep/B/y.col", sourceFile({emptyModel(), emptyModel()}));
+    writeFile(root / "levels/A/x.col", sourceFile({cleanModel("a")}));
+    writeFile(root / "levels/deep/B/y.col", sourceFile({cleanModel("b1"), cleanModel("b2")}));
     writeFile(root / "levels/B/notes.txt", "not a collision file");
     ::mkdir((root / "out").c_str(), 0755);
     setPaths(root / "levels", root / "out");
@@ -288,9 +288,9 @@ TEST_F(FrameTest, ClickConvertsTheTreeWithoutABox)
 
     EXPECT_EQ(folderEntries(root / "out"), (std::vector<std::string>{"A.col", "B.col"}));
     std::vector<uint8_t> a = readFile(root / "out/A.col");
-    ASSERT_EQ(a.size(), 108u);
+    ASSERT_EQ(a.size(), 128u);
     EXPECT_EQ(std::string(a.begin(), a.begin() + 4), "COL2");
-    EXPECT_EQ(readFile(root / "out/B.col").size(), 2 * 108u);
+    EXPECT_EQ(readFile(root / "out/B.col").size(), 2 * 128u);
     EXPECT_TRUE(button()->IsEnabled());
 }
 
@@ -380,7 +380,7 @@ TEST_F(FrameTest, LossIsToldOnceAtTheEnd)
     far.vertices = {{300.0f, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     far.faceIndices = {0, 1, 2};
     writeFile(root / "levels/A/far.col", sourceFile({far}));
-    writeFile(root / "levels/B/near.col", sourceFile({emptyModel()}));
+    writeFile(root / "levels/B/near.col", sourceFile({cleanModel("near")}));
     ::mkdir((root / "out").c_str(), 0755);
     setPaths(root / "levels", root / "out");
 
@@ -389,6 +389,8 @@ TEST_F(FrameTest, LossIsToldOnceAtTheEnd)
     EXPECT_FALSE(box.style & wxICON_ERROR);
     EXPECT_TRUE(contains(box.details, root / "levels/A/far.col")) << box.details.utf8_string();
     EXPECT_TRUE(contains(box.details, "-32768")) << box.details.utf8_string();
+    // The game checks are told in the same box.
+    EXPECT_TRUE(contains(box.details, "outside their bounds")) << box.details.utf8_string();
     EXPECT_FALSE(contains(box.details, "near.col")) << box.details.utf8_string();
     EXPECT_EQ(folderEntries(root / "out"), (std::vector<std::string>{"A.col", "B.col"}));
     EXPECT_TRUE(button()->IsEnabled());
@@ -400,7 +402,8 @@ TEST_F(FrameTest, LongNoticeListIsCut)
     TempDir root;
     // 23 sources named after one folder: each after the first replaces the output.
     for (int i = 0; i < 23; ++i)
-        writeFile(root / ("levels/A/x" + std::to_string(i) + ".col"), sourceFile({emptyModel()}));
+        writeFile(root / ("levels/A/x" + std::to_string(i) + ".col"),
+                  sourceFile({cleanModel("m")}));
     ::mkdir((root / "out").c_str(), 0755);
     setPaths(root / "levels", root / "out");
 
