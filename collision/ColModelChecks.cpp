@@ -30,6 +30,35 @@ float beyondSphere(const Sphere& sphere, const Vertex& point, float radius)
     return std::max(0.0f, std::sqrt(dx * dx + dy * dy + dz * dz) + radius - sphere.radius);
 }
 
+// A vertex as the game sees it.
+Vertex stored(const Vertex& vertex, bool packed)
+{
+    if (!packed)
+        return vertex;
+    FixPointVector<3, 128> fixed;
+    packFixPoint(fixed, vertex);
+    const float scale = FixPointVector<3, 128>::scale;
+    return Vertex{fixed.x / scale, fixed.y / scale, fixed.z / scale};
+}
+
+// The bounds text says by how much, and how many boxes are the wrong way round: the
+// usual cause in converted files, where the axis rule turns a sorted source box into
+// one whose y minimum lies above its maximum.
+std::string boundsText(const ColModelChecks::Finding& finding)
+{
+    char inverted[96] = "";
+    if (finding.invertedBoxes)
+        std::snprintf(inverted, sizeof inverted,
+                      " (%u of them with a box whose minimum lies above its maximum)",
+                      unsigned(finding.invertedBoxes));
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "models have vertices, spheres or boxes outside their bounds, by up to "
+                  "%.3f m%s; the game misses them in collision tests",
+                  double(finding.amount), inverted);
+    return text;
+}
+
 std::string shownName(const std::string& name)
 {
     // Names come from the files and may be of any length: the notices show 64
@@ -56,17 +85,7 @@ void ColModelChecks::found(Kind kind, const ColModel& model, uint32_t n)
     finding.count += n;
 }
 
-Vertex ColModelChecks::stored(const Vertex& vertex) const
-{
-    if (!packed)
-        return vertex;
-    FixPointVector<3, 128> fixed;
-    packFixPoint(fixed, vertex);
-    const float scale = FixPointVector<3, 128>::scale;
-    return Vertex{fixed.x / scale, fixed.y / scale, fixed.z / scale};
-}
-
-void ColModelChecks::check(const ColModel& model)
+void ColModelChecks::check(const ColModel& model, bool packed)
 {
     if (std::strlen(model.name.c_str()) > gameNameLength)
         found(longName, model);
@@ -74,17 +93,21 @@ void ColModelChecks::check(const ColModel& model)
     if (!seenNames.insert(lowerCase(modelNames.back())).second)
         found(repeatedName, model);
 
-    float outside = distanceOutsideBounds(model);
+    float outside = distanceOutsideBounds(model, packed);
     if (outside > boundsTolerance) {
         found(outsideBounds, model);
-        findings[outsideBounds].amount = std::max(findings[outsideBounds].amount, outside);
+        Finding& finding = findings[outsideBounds];
+        finding.amount = std::max(finding.amount, outside);
+        const Box& box = model.boundingBox;
+        if (box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z)
+            ++finding.invertedBoxes;
     }
-    checkFaces(model);
+    checkFaces(model, packed);
     if (model.spheres.count == 0 && model.boxes.count == 0 && model.faces.count == 0)
         found(nothingToCollide, model);
 }
 
-float ColModelChecks::distanceOutsideBounds(const ColModel& model) const
+float ColModelChecks::distanceOutsideBounds(const ColModel& model, bool packed) const
 {
     float outside = 0;
     auto reach = [&](const Vertex& point, float radius) {
@@ -92,7 +115,7 @@ float ColModelChecks::distanceOutsideBounds(const ColModel& model) const
                             beyondSphere(model.boundingSphere, point, radius)});
     };
     for (uint32_t i = 0; i < model.vertices.count; ++i)
-        reach(stored(model.vertices.data[i]), 0);
+        reach(stored(model.vertices.data[i], packed), 0);
     for (uint32_t i = 0; i < model.spheres.count; ++i)
         reach(model.spheres.data[i].center, model.spheres.data[i].radius);
     for (uint32_t i = 0; i < model.boxes.count; ++i) {
@@ -102,7 +125,7 @@ float ColModelChecks::distanceOutsideBounds(const ColModel& model) const
     return outside;
 }
 
-void ColModelChecks::checkFaces(const ColModel& model)
+void ColModelChecks::checkFaces(const ColModel& model, bool packed)
 {
     uint32_t badIndices = 0, degenerate = 0;
     const uint32_t vertexCount = model.vertices.count;
@@ -116,8 +139,9 @@ void ColModelChecks::checkFaces(const ColModel& model)
             ++degenerate;
             continue;
         }
-        Vertex a = stored(model.vertices.data[face.a]), b = stored(model.vertices.data[face.b]),
-               c = stored(model.vertices.data[face.c]);
+        Vertex a = stored(model.vertices.data[face.a], packed),
+               b = stored(model.vertices.data[face.b], packed),
+               c = stored(model.vertices.data[face.c], packed);
         float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
         float vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
         float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
@@ -139,8 +163,7 @@ std::vector<std::string> ColModelChecks::notices() const
         "the game reads at most 21",
         "model names repeat an earlier name of this file, ignoring letter case; "
         "the game keeps only the entry loaded last",
-        "models have vertices, spheres or boxes outside their bounds, by up to %.3f m; "
-        "the game misses them in collision tests",
+        "", // boundsText
         "faces have a vertex index not below the number of vertices; "
         "the game reads outside the vertex array",
         "faces are degenerate (two equal corners or no area) and collide with nothing",
@@ -151,14 +174,12 @@ std::vector<std::string> ColModelChecks::notices() const
         const Finding& finding = findings[kind];
         if (finding.count == 0)
             continue;
-        char what[256];
+        std::string what = says[kind];
         if (kind == outsideBounds)
-            std::snprintf(what, sizeof what, says[kind], double(finding.amount));
-        else
-            std::snprintf(what, sizeof what, "%s", says[kind]);
+            what = boundsText(finding);
         bool faces = kind == badFaceIndex || kind == degenerateFace;
         char line[512];
-        std::snprintf(line, sizeof line, "%u %s (%s%s)", unsigned(finding.count), what,
+        std::snprintf(line, sizeof line, "%u %s (%s%s)", unsigned(finding.count), what.c_str(),
                       faces ? "first in: " : "first: ", shownName(finding.firstModel).c_str());
         lines.push_back(line);
     }

@@ -35,13 +35,12 @@ public:
         uint32_t count = 0;     // models (faces for the face kinds)
         std::string firstModel; // the first model it was found in
         float amount = 0;       // outsideBounds: the largest distance outside, metres
+        uint32_t invertedBoxes = 0; // outsideBounds: models whose box minimum lies above its maximum
     };
 
-    // `packedVertices`: the vertices are stored in 1/128 m fixed point (COL2, COL3),
-    // so a face is degenerate when its packed corners are; COL1 stores floats.
-    explicit ColModelChecks(bool packedVertices = true) : packed(packedVertices) {}
-
-    void check(const ColModel& model);
+    // `packedVertices`: the model's vertices are stored in 1/128 m fixed point (COL2,
+    // COL3), so the game sees its corners packed; COL1 stores floats.
+    void check(const ColModel& model, bool packedVertices = true);
 
     const Finding& finding(Kind kind) const { return findings[kind]; }
     // One line per kind found, each with its count and first model.
@@ -56,11 +55,8 @@ public:
 
 private:
     void found(Kind kind, const ColModel& model, uint32_t n = 1);
-    float distanceOutsideBounds(const ColModel& model) const;
-    void checkFaces(const ColModel& model);
-    Vertex stored(const Vertex& vertex) const;
-
-    bool packed;
+    float distanceOutsideBounds(const ColModel& model, bool packed) const;
+    void checkFaces(const ColModel& model, bool packed);
     Finding findings[kindCount];
     std::vector<std::string> modelNames;
     std::unordered_set<std::string> seenNames; // lower-cased

@@ -93,13 +93,13 @@ class ColModelChecksTest : public ::testing::TestWithParam<Case> {};
 TEST_P(ColModelChecksTest, FindsWhatTheGameDoesBadly)
 {
     const Case& c = GetParam();
-    ColModelChecks checks(c.packedVertices);
+    ColModelChecks checks;
     std::string first;
     for (size_t i = 0; i < c.models.size(); ++i) {
         ColModel model;
         makeClean(model, ("model" + std::to_string(i)).c_str());
         c.models[i](model);
-        checks.check(model);
+        checks.check(model, c.packedVertices);
     }
     for (int kind = 0; kind < ColModelChecks::kindCount; ++kind) {
         SCOPED_TRACE(kind);
@@ -143,6 +143,16 @@ TEST(ColModelChecksTest, SaysByHowMuchTheBoundsMiss)
     ASSERT_EQ(checks.notices().size(), 1u);
     EXPECT_NE(checks.notices()[0].find("outside their bounds, by up to 1.250 m"), std::string::npos)
         << checks.notices()[0];
+    EXPECT_EQ(checks.finding(ColModelChecks::outsideBounds).invertedBoxes, 0u);
+
+    ColModel inverted;
+    makeClean(inverted, "inverted");
+    std::swap(inverted.boundingBox.min.y, inverted.boundingBox.max.y);
+    checks.check(inverted);
+    EXPECT_EQ(checks.notices()[0],
+              "2 models have vertices, spheres or boxes outside their bounds, by up to 3.000 m "
+              "(1 of them with a box whose minimum lies above its maximum); the game misses "
+              "them in collision tests (first: far)");
 }
 
 TEST(ColModelChecksTest, SlotNameHolds17Characters)
