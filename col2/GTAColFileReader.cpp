@@ -196,20 +196,25 @@ bool GTAColFileReader::readNext(ColModel& model)
     uint32_t left = stream.remaining();
     if (left == 0)
         return false;
+    // Archives pad files with zeros: zeros up to the end end the file, while zeros
+    // followed by anything else are a damaged entry.
+    std::vector<uint8_t> head(std::min<uint32_t>(left, 8));
+    stream.read(head.data(), uint32_t(head.size()));
+    if (std::all_of(head.begin(), head.end(), [](uint8_t b) { return b == 0; })) {
+        std::vector<uint8_t> rest(stream.remaining());
+        if (!rest.empty())
+            stream.read(rest.data(), uint32_t(rest.size()));
+        if (std::all_of(rest.begin(), rest.end(), [](uint8_t b) { return b == 0; }))
+            return false;
+    }
+    if (head.size() < 8)
+        throw RsString("the file ends inside an entry's FourCC and size", 64);
     struct {
         uint8_t fourCC[4];
         uint32_t size;
-    } start = {};
-    if (left < sizeof start) {
-        stream.read(&start, left);
-        if (std::all_of(start.fourCC, start.fourCC + left, [](uint8_t b) { return b == 0; }))
-            return false;
-        throw RsString("the file ends inside an entry's FourCC and size", 64);
-    }
-    stream.read(&start, sizeof start);
-    static const uint8_t padding[4] = {0, 0, 0, 0};
-    if (std::memcmp(start.fourCC, padding, 4) == 0 && start.size == 0)
-        return false;
+    } start;
+    static_assert(sizeof start == 8, "FourCC and size are 8 bytes");
+    std::memcpy(&start, head.data(), 8);
     int version = versionOf(start.fourCC);
     if (version == 0)
         throw RsString("unknown entry type %02x %02x %02x %02x", 64, start.fourCC[0],

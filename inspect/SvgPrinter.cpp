@@ -161,10 +161,11 @@ private:
                 face.c >= model.vertices.count)
                 continue;
             const Vertex &a = vertices[face.a], &b = vertices[face.b], &c = vertices[face.c];
-            double height = (a.z + b.z + c.z) / 3;
-            int shade = std::isfinite(height)
-                            ? std::clamp(int((height - low) / range * shades), 0, shades - 1)
-                            : 0;
+            // A face with a corner that has a coordinate outside the extent (not a
+            // number, or infinite) can lie below or above it: clamped before the
+            // conversion to a shade.
+            double level = ((a.z + b.z + c.z) / 3.0 - low) / range * shades;
+            int shade = std::isfinite(level) ? int(std::clamp(level, 0.0, shades - 1.0)) : 0;
             std::snprintf(line, sizeof line, "<path class=\"s%d\" d=\"M%.1f %.1f %.1f %.1f %.1f %.1fz\"/>\n",
                           shade, view.x(a.x), view.y(view.along(a)), view.x(b.x),
                           view.y(view.along(b)), view.x(c.x), view.y(view.along(c)));

@@ -101,7 +101,8 @@ TEST(GTAColFileReaderTest, ReadsBackWhatTheCol2WriterWrote)
     EXPECT_FALSE(reader.readNext(read));
 }
 
-// Archives pad collision files with zeros: they end the file like its end does.
+// Archives pad collision files with zeros: zeros up to the end end the file like its
+// end does.
 TEST(GTAColFileReaderTest, ZeroBytesAfterTheLastEntryEndTheFile)
 {
     for (size_t zeros : {3u, 8u, 2048u}) {
@@ -132,6 +133,8 @@ TEST(GTAColFileReaderTest, DamagedEntriesSayWhatDoesNotFit)
         const char* message;
     } cases[] = {
         {"UnknownFourCC", Bytes().text("COLX").u32(0), "unknown entry type 43 4f 4c 58"},
+        {"ZerosBeforeAnEntry", Bytes().zeros(8).append(col23Entry(fullFixture("late"), 2)),
+         "unknown entry type 00 00 00 00"},
         {"EndsInsideTheSize", Bytes().text("COL2").u8(1), "the file ends inside an entry's FourCC and size"},
         {"SizeBeyondTheFile", cut, "the entry's size 208 runs past the end of the file (207 bytes left)"},
         {"Col1UnusedSection", withUnused, "the unused section of a COL1 entry holds 1 elements"},
