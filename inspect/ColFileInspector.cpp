@@ -43,6 +43,7 @@ InspectedFile ColFileInspector::inspect(const std::string& path, const ModelHand
     uint32_t entryStart = 0;
     try {
         RsFileInStream stream(path.c_str());
+        file.opened = true;
         file.gtaFormat = startsWithGtaEntry(stream);
         std::unique_ptr<ColFileReader> reader;
         if (file.gtaFormat)

@@ -21,6 +21,7 @@ struct InspectedEntry {
 // One file as listed: its entries up to the end or up to the damage.
 struct InspectedFile {
     std::string path;
+    bool opened = false;    // false: the file could not be opened (see `failure`)
     bool gtaFormat = false; // GTA collision entries; else a Vantrel source file
     std::vector<InspectedEntry> entries;
     bool damaged = false;   // the file could not be opened or read to its end

@@ -66,7 +66,8 @@ void JsonPrinter::begin()
 void JsonPrinter::print(const InspectedFile& file)
 {
     out << (first ? "\n" : ",\n") << "{\"path\": " << quoted(file.path) << ", \"format\": "
-        << (file.gtaFormat ? "\"GTA\"" : "\"source\"") << ",\n \"entries\": [";
+        << (!file.opened ? "null" : file.gtaFormat ? "\"GTA\"" : "\"source\"")
+        << ",\n \"entries\": [";
     first = false;
     for (const InspectedEntry& entry : file.entries) {
         out << (entry.index ? ",\n  " : "\n  ") << "{\"index\": " << entry.index

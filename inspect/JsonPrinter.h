@@ -6,7 +6,8 @@
 #include "ColFileInspector.h"
 
 // The listing for scripts: one JSON document {"files": [...]}, each file with its
-// path, format, entries, the damage (null when none) and the check notices. Texts
+// path, format ("GTA", "source", or null when the file could not be opened),
+// entries, the damage (null when none) and the check notices. Texts
 // from the files that are not UTF-8 are taken byte by byte as Latin-1; numbers
 // that are not finite are null.
 class JsonPrinter {

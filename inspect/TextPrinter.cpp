@@ -29,6 +29,10 @@ std::string TextPrinter::printable(const std::string& text)
 
 void TextPrinter::print(const InspectedFile& file)
 {
+    if (!file.opened) {
+        out << printable(file.path) << ": " << printable(file.failure) << "\n";
+        return;
+    }
     out << printable(file.path) << ": " << (file.gtaFormat ? "GTA collision file" : "Vantrel source file")
         << ", " << file.entries.size() << " entries\n";
     for (const InspectedEntry& entry : file.entries) {

@@ -123,6 +123,15 @@ TEST(InspectCommandTest, DamagedFileShowsTheEntriesBeforeTheDamage)
     }
 }
 
+TEST(InspectCommandTest, FileThatCannotBeOpenedIsOneLine)
+{
+    TempDir dir;
+    Result result = inspect({dir / "missing.col"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, dir / "missing.col" + ": failed to open file " + dir / "missing.col" +
+                              " for binary reading\n");
+}
+
 TEST(InspectCommandTest, JsonParsesBackToTheListing)
 {
     TempDir dir;
@@ -167,6 +176,7 @@ TEST(InspectCommandTest, JsonParsesBackToTheListing)
     EXPECT_EQ(json["files"][1]["damage"]["message"].text,
               "the entry's size 208 runs past the end of the file (207 bytes left)");
     EXPECT_TRUE(has(json["files"][2]["damage"]["message"].text, "failed to open file"));
+    EXPECT_EQ(json["files"][2]["format"].type, JsonValue::null);
     EXPECT_EQ(json["files"][2]["entries"].items.size(), 0u);
 }
 
