@@ -16,17 +16,20 @@
 namespace {
 
 const char usage[] =
-    "usage: wextil-convert [--keep-going] [--dry-run] LEVELS OUTPUT\n"
+    "usage: wextil-convert [--keep-going] [--dry-run] [--strict] LEVELS OUTPUT\n"
     "\n"
     "Converts every *.col level collision file below the folder LEVELS into one\n"
     "COL2 file in the folder OUTPUT, named after the folder that holds the source.\n"
     "\n"
     "  --keep-going  convert every file it can and report every failure\n"
     "  --dry-run     print each source and the output it would become; write nothing\n"
+    "  --strict      end with status 1 when a check finds what the game will do badly\n"
+    "                with an output (the outputs are written all the same)\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
     "\n"
-    "Exit status: 0 success, 1 a file failed or could not be listed, 2 wrong usage.\n";
+    "Exit status: 0 success, 1 a file failed or could not be listed (or, with --strict,\n"
+    "a check found something), 2 wrong usage.\n";
 
 // Text for the terminal in the file-name encoding. Paths and model names come from
 // the files: control characters in them are shown as '?' so that they cannot drive
@@ -125,7 +128,7 @@ int withOutputChecked(int status)
     return (outFailed || errFailed) && status == 0 ? 1 : status;
 }
 
-int convert(const std::vector<std::string>& paths, bool keepGoing, bool dryRun)
+int convert(const std::vector<std::string>& paths, bool keepGoing, bool dryRun, bool strict)
 {
     ConsoleObserver observer;
     BatchRun run(paths[0], paths[1], observer);
@@ -159,7 +162,7 @@ int convert(const std::vector<std::string>& paths, bool keepGoing, bool dryRun)
     std::printf("%zu files converted, %zu failed, %llu models, %llu bytes written, %.2f s\n",
                 summary.files, summary.failed, static_cast<unsigned long long>(summary.models),
                 static_cast<unsigned long long>(summary.bytesWritten), summary.seconds);
-    return summary.failed ? 1 : lost;
+    return summary.failed || (strict && summary.checkNotices) ? 1 : lost;
 }
 
 } // namespace
@@ -168,6 +171,7 @@ int runConvertCommand(int argc, char** argv)
 {
     bool keepGoing = false;
     bool dryRun = false;
+    bool strict = false;
     std::vector<std::string> paths; // the file system's own bytes
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -184,6 +188,8 @@ int runConvertCommand(int argc, char** argv)
             keepGoing = true;
         } else if (!optionsEnded && std::strcmp(argument, "--dry-run") == 0) {
             dryRun = true;
+        } else if (!optionsEnded && std::strcmp(argument, "--strict") == 0) {
+            strict = true;
         } else if (!optionsEnded && argument[0] == '-' && argument[1] != '\0') {
             std::fprintf(stderr, "wextil-convert: unknown option %s\n%s",
                          printable(displayPath(argument)).c_str(), usage);
@@ -201,5 +207,5 @@ int runConvertCommand(int argc, char** argv)
         return 2;
     }
 
-    return withOutputChecked(convert(paths, keepGoing, dryRun));
+    return withOutputChecked(convert(paths, keepGoing, dryRun, strict));
 }

@@ -4,6 +4,11 @@ void BatchObserver::fileStarted(const BatchJob&, size_t, size_t) {}
 
 void BatchObserver::notice(const wxString&, const wxString&) {}
 
+void BatchObserver::checkNotice(const wxString& path, const wxString& text)
+{
+    notice(path, text);
+}
+
 void BatchObserver::skipped(const wxString& path, const wxString& text, bool)
 {
     notice(path, text);

@@ -8,6 +8,7 @@
 #include "SourceFile.h"
 #include "SourceListing.h"
 #include "col2/GTACol2FileWriter.h"
+#include "collision/ColModelChecks.h"
 #include "collision/VXColFileReader.h"
 #include "serial/RsString.h"
 
@@ -59,6 +60,7 @@ BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing
 {
     auto start = std::chrono::steady_clock::now();
     BatchSummary summary;
+    size_t checkNoticesBefore = checkNotices;
     removeAbandonedTemporaries(output);
     sources.clear();
     for (const BatchJob& job : jobs)
@@ -94,6 +96,7 @@ BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing
         ++summary.files;
         summary.models += result.models;
         summary.bytesWritten += result.bytesWritten;
+        reportChecks(job, result.checks);
         auto earlier = result.replaced ? written.find(result.replacedId) : written.end();
         if (earlier != written.end()) {
             observer.notice(job.source, wxString::Format("replaced %s, converted before from %s",
@@ -112,6 +115,7 @@ BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing
             observer.fileFailed(displayPath(output), describeCurrentException());
         }
     }
+    summary.checkNotices = checkNotices - checkNoticesBefore;
     summary.seconds = listingSeconds + secondsSince(start);
     return summary;
 }
@@ -133,6 +137,7 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
     ColModel model;
     while (reader.readNext(model)) {
         writer.writeModel(model);
+        result.checks.check(model);
         ++result.models;
     }
     stream.flush();
@@ -168,4 +173,21 @@ void BatchRun::tellLosses(const BatchJob& job, uint64_t clamped, uint32_t trunca
                         wxString::Format("%u model names longer than 23 characters were cut "
                                          "to their first 23",
                                          truncated));
+}
+
+void BatchRun::reportChecks(const BatchJob& job, const ColModelChecks& checks)
+{
+    std::vector<std::string> lines = checks.notices();
+    lines.push_back(ColNameTable::notice(names.enter(job.outputPath, checks.names())));
+    // The game registers the file by its base name: the folder name it was named after.
+    size_t slash = job.outputPath.find_last_of("/\\");
+    std::string baseName = job.outputPath.substr(slash == std::string::npos ? 0 : slash + 1);
+    baseName.resize(baseName.size() >= 4 ? baseName.size() - 4 : 0); // ".col"
+    lines.push_back(ColModelChecks::slotNameNotice(baseName));
+    for (const std::string& line : lines) {
+        if (line.empty())
+            continue;
+        ++checkNotices;
+        observer.checkNotice(job.source, messageText(line.c_str()));
+    }
 }

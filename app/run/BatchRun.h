@@ -9,6 +9,8 @@
 
 #include "BatchObserver.h"
 #include "FileId.h"
+#include "collision/ColModelChecks.h"
+#include "collision/ColNameTable.h"
 
 // One source file and the COL2 file it becomes.
 struct BatchJob {
@@ -26,6 +28,7 @@ struct BatchSummary {
     uint64_t bytesWritten = 0;
     double seconds = 0;      // the listing and the conversion
     bool stopped = false;    // the observer asked the run to stop before a file
+    size_t checkNotices = 0; // what the game checks found in the outputs
 };
 
 // The conversion of a levels folder into an output folder, shared by the window and
@@ -68,11 +71,14 @@ private:
         bool replaced = false; // an earlier file had the output's name
         FileId replacedId;
         FileId writtenId;
+        ColModelChecks checks; // what the game would do badly with the output
     };
 
     // Converts one file; throws RsString on failure.
     FileResult convertFile(const BatchJob& job) const;
     void tellLosses(const BatchJob& job, uint64_t clamped, uint32_t truncated) const;
+    // Tells what the game checks found in an output just committed.
+    void reportChecks(const BatchJob& job, const ColModelChecks& checks);
 
     std::string levels;
     std::string output;
@@ -82,4 +88,7 @@ private:
     // The sources of the jobs being converted, by the file they are: no output may
     // take the place of one of them.
     std::unordered_map<FileId, wxString, FileIdHash> sources;
+    // The model names of the outputs written so far, for names repeated across them.
+    ColNameTable names;
+    size_t checkNotices = 0;
 };

@@ -36,6 +36,11 @@ public:
     {
         failures.push_back(path.utf8_string() + ": " + text.utf8_string());
     }
+    // Kept apart from the other notices: most fixtures here are not clean for the game.
+    void checkNotice(const wxString& path, const wxString& text) override
+    {
+        checks.push_back(path.utf8_string() + ": " + text.utf8_string());
+    }
 
     bool noticed(const std::string& part) const
     {
@@ -56,6 +61,7 @@ public:
     std::vector<std::string> lostSkips;
     std::vector<std::string> failures;
     std::vector<size_t> listingReports;
+    std::vector<std::string> checks;
 };
 
 wxString wx(const std::string& utf8)
@@ -604,5 +610,40 @@ TEST_F(BatchRunTest, HomeIsExpandedForALeadingTildeOnly)
     EXPECT_EQ(expandHome("a/~/b"), "a/~/b");
 }
 
+
+// Each output is checked once written: one line per kind with its count and first
+// model, names repeated in an earlier output name that output; the outputs are
+// written as converted, and a failed file reports no checks.
+TEST_F(BatchRunTest, ReportsTheGameChecksOfEachOutput)
+{
+    Tree tree;
+    // The listing gives sub-folders before the files beside them: B/y.col first.
+    std::string a = tree.level("A/x.col"), b = tree.level("A/B/y.col");
+    std::string longName = tree.level("abcdefghijklmnopqr/z.col");
+    writeFile(a, sourceFile({emptyModel("Rock"), emptyModel("rock")}));
+    writeFile(b, sourceFile({cleanModel("ROCK"), cleanModel("bush")}));
+    writeFile(longName, sourceFile({cleanModel("stone")}));
+    writeFile(tree.level("C/bad.col"), truncatedSource());
+    BatchSummary summary = tree.convert(true);
+    EXPECT_EQ(summary.files, 3u);
+    EXPECT_EQ(summary.failed, 1u);
+    EXPECT_EQ(readFile(tree.out("A.col")).size(), 2 * 108u);
+    EXPECT_EQ(summary.checkNotices, 4u);
+    EXPECT_TRUE(tree.observer.notices.empty());
+    std::vector<std::string> expected = {
+        a + ": 1 model names repeat an earlier name of this file, ignoring letter case; the "
+            "game keeps only the entry loaded last (first: rock)",
+        a + ": 2 models have no spheres, boxes or faces and collide with nothing (first: Rock)",
+        a + ": 1 model names are also in " + tree.out("B.col") +
+            ", ignoring letter case; the game keeps only the entry loaded last (first: Rock)",
+        longName + ": the output name abcdefghijklmnopqr has 18 characters; the game's "
+                   "collision file slots hold 17, so the name is cut when the file is "
+                   "registered",
+    };
+    std::vector<std::string> checks = tree.observer.checks;
+    std::sort(checks.begin(), checks.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(checks, expected);
+}
 
 } // namespace

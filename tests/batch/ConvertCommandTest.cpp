@@ -167,12 +167,12 @@ TEST(ConvertCommand, helpAndVersion)
 TEST(ConvertCommand, convertsAndEndsWithOneSummaryLine)
 {
     Levels tree;
-    writeFile(tree.levels + "/A/x.col", sourceFile({model(), model(3)}));
+    writeFile(tree.levels + "/A/x.col", sourceFile({cleanModel("a"), cleanModel("b")}));
     Result result = runConvert({tree.levels, tree.output});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(readFile(tree.output + "/A.col").size(), 108u + 136u);
-    EXPECT_EQ(result.out.rfind("1 files converted, 0 failed, 2 models, 244 bytes written, ", 0),
+    EXPECT_EQ(readFile(tree.output + "/A.col").size(), 128u + 128u);
+    EXPECT_EQ(result.out.rfind("1 files converted, 0 failed, 2 models, 256 bytes written, ", 0),
               0u)
         << result.out;
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1);
@@ -356,14 +356,14 @@ TEST(ConvertCommandTest, NamesThatAreNotUtf8Convert)
 {
     Levels tree;
     std::string levels = tree.dir / "bad\xff";
-    writeFile(levels + "/y\xfe.col", sourceFile({model()}));
+    writeFile(levels + "/y\xfe.col", sourceFile({cleanModel("y")}));
     Result dry = runConvert({"--dry-run", levels, tree.output});
     EXPECT_EQ(dry.status, 0) << dry.err;
     EXPECT_NE(dry.out.find("bad\xef\xbf\xbd/y\xef\xbf\xbd.col -> "), std::string::npos) << dry.out;
     Result result = runConvert({levels, tree.output});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(readFile(tree.output + "/bad\xff.col").size(), 108u);
+    EXPECT_EQ(readFile(tree.output + "/bad\xff.col").size(), 128u);
 }
 
 // A folder literally named "~" is a folder like any other; expanding "~" is the
@@ -454,6 +454,37 @@ TEST(ConvertCommandTest, InterruptedRunsLeaveOnlyCompleteFiles)
     writeFile(abandoned, std::string("half"));
     ASSERT_EQ(runConvert({tree.levels, tree.output}).status, 0);
     EXPECT_EQ(folderEntries(tree.output), names);
+}
+
+// Checks are warnings and never fail a run; --strict turns any of them into status 1.
+TEST(ConvertCommandTest, StrictEndsWithStatus1WhenACheckFindsSomething)
+{
+    struct Case {
+        const char* name;
+        SourceModel model;
+        bool strict;
+        int status;
+    } cases[] = {
+        {"clean", cleanModel("a"), false, 0},
+        {"clean, strict", cleanModel("a"), true, 0},
+        {"nothing to collide with", model(), false, 0},
+        {"nothing to collide with, strict", model(), true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Levels tree;
+        writeFile(tree.levels + "/A/x.col", sourceFile({c.model}));
+        std::vector<std::string> arguments = {tree.levels, tree.output};
+        if (c.strict)
+            arguments.insert(arguments.begin(), "--strict");
+        Result result = runConvert(arguments);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        bool warned = result.err.find("/A/x.col: warning: 1 models have no spheres, boxes or "
+                                      "faces and collide with nothing (first: m)\n") !=
+                      std::string::npos;
+        EXPECT_EQ(warned, c.model.spheres.empty()) << result.err;
+        EXPECT_EQ(folderEntries(tree.output), std::vector<std::string>{"A.col"});
+    }
 }
 
 } // namespace

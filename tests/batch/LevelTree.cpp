@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -76,4 +77,18 @@ void removeDeepTree(const std::string& root)
     if (folder >= 0)
         removeContents(folder);
     ::rmdir(root.c_str());
+}
+
+SourceModel cleanModel(const std::string& name)
+{
+    SourceModel model;
+    model.name = name;
+    model.spheres = {{0, 0, 0, 1, {0, 0, 0, 0}}};
+    // The axis rule takes (x, y, z) to (x, -z, y): these corners become (-1, -1, -1)
+    // and (1, 1, 1).
+    const float sphere[4] = {0, 0, 0, 2};
+    const float box[6] = {-1, -1, 1, 1, 1, -1};
+    std::copy(sphere, sphere + 4, model.boundingSphere);
+    std::copy(box, box + 6, model.boundingBox);
+    return model;
 }

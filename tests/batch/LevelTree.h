@@ -24,3 +24,8 @@ void writeFileAtDepth(const std::string& root, const std::string& name, size_t d
 
 // Removes `root` with everything below it, however long the paths inside.
 void removeDeepTree(const std::string& root);
+
+// A model in which the game checks of a run find nothing: one sphere of radius 1
+// at the origin, inside a bounding sphere of radius 2 and a box from -1 to 1 whose
+// corners lie the right way round after the axis rule. 128 bytes of COL2.
+SourceModel cleanModel(const std::string& name);

@@ -319,8 +319,8 @@ TEST_F(wextilFrameTest, MissingPathShowsOneBoxNamingTheFolderAndTouchesNothing)
 TEST_F(wextilFrameTest, CleanRunConvertsTheTreeAndShowsTheCounts)
 {
     TempDir root;
-    writeFile(root / "levels/A/x.col", sourceFile({emptyModel()}));
-    writeFile(root / "levels/deep/B/y.col", sourceFile({emptyModel(), emptyModel()}));
+    writeFile(root / "levels/A/x.col", sourceFile({cleanModel("a")}));
+    writeFile(root / "levels/deep/B/y.col", sourceFile({cleanModel("b1"), cleanModel("b2")}));
     writeFile(root / "levels/B/notes.txt", "not a collision file");
     ::mkdir((root / "out").c_str(), 0755);
     setPaths(root / "levels", root / "out");
@@ -333,9 +333,9 @@ TEST_F(wextilFrameTest, CleanRunConvertsTheTreeAndShowsTheCounts)
     EXPECT_FALSE(result.error);
     EXPECT_EQ(folderEntries(root / "out"), (std::vector<std::string>{"A.col", "B.col"}));
     std::vector<uint8_t> a = readFile(root / "out/A.col");
-    ASSERT_EQ(a.size(), 108u);
+    ASSERT_EQ(a.size(), 128u);
     EXPECT_EQ(std::string(a.begin(), a.begin() + 4), "COL2");
-    EXPECT_EQ(readFile(root / "out/B.col").size(), 2 * 108u);
+    EXPECT_EQ(readFile(root / "out/B.col").size(), 2 * 128u);
     EXPECT_TRUE(button()->IsEnabled());
 }
 
@@ -474,7 +474,7 @@ TEST_F(wextilFrameTest, FailureStopsTheRunAndKeepsEarlierOutputs)
 {
     TempDir root;
     // The listing gives sub-folders before the files beside them: good/ok.col first.
-    writeFile(root / "levels/good/ok.col", sourceFile({emptyModel()}));
+    writeFile(root / "levels/good/ok.col", sourceFile({cleanModel("ok")}));
     writeFile(root / "levels/bad.col", std::vector<uint8_t>{1});
     ::mkdir((root / "out").c_str(), 0755);
     setPaths(root / "levels", root / "out");
@@ -484,29 +484,31 @@ TEST_F(wextilFrameTest, FailureStopsTheRunAndKeepsEarlierOutputs)
     EXPECT_TRUE(contains(result.details, root / "levels/bad.col")) << result.details.utf8_string();
     EXPECT_EQ(result.counts, "1 of 2 files converted, 1 models, 1 failed, 0 skipped, 0 notices");
     EXPECT_EQ(folderEntries(root / "out"), std::vector<std::string>{"good.col"});
-    EXPECT_EQ(readFile(root / "out/good.col").size(), 108u);
+    EXPECT_EQ(readFile(root / "out/good.col").size(), 128u);
     EXPECT_TRUE(button()->IsEnabled());
 }
 
 TEST_F(wextilFrameTest, LossIsToldOnceAtTheEnd)
 {
     TempDir root;
-    SourceModel far = emptyModel();
+    SourceModel far = cleanModel("far");
     far.vertices = {{300.0f, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     far.faces = {{0, 1, 2}};
     writeFile(root / "levels/A/far.col", sourceFile({far}));
-    writeFile(root / "levels/B/near.col", sourceFile({emptyModel()}));
+    writeFile(root / "levels/B/near.col", sourceFile({cleanModel("near")}));
     ::mkdir((root / "out").c_str(), 0755);
     setPaths(root / "levels", root / "out");
 
     ShownResult result = clickExpectingResult();
 
     EXPECT_EQ(result.headline, "The conversion finished with notices.");
-    EXPECT_EQ(result.counts, "2 of 2 files converted, 2 models, 0 failed, 0 skipped, 1 notices");
+    // The loss, and the game check that finds the vertex outside the bounds.
+    EXPECT_EQ(result.counts, "2 of 2 files converted, 2 models, 0 failed, 0 skipped, 2 notices");
     EXPECT_FALSE(result.error);
     EXPECT_TRUE(contains(result.details, root / "levels/A/far.col"))
         << result.details.utf8_string();
     EXPECT_TRUE(contains(result.details, "-32768")) << result.details.utf8_string();
+    EXPECT_TRUE(contains(result.details, "outside their bounds")) << result.details.utf8_string();
     EXPECT_FALSE(contains(result.details, "near.col")) << result.details.utf8_string();
     EXPECT_EQ(folderEntries(root / "out"), (std::vector<std::string>{"A.col", "B.col"}));
     EXPECT_TRUE(button()->IsEnabled());
@@ -515,7 +517,7 @@ TEST_F(wextilFrameTest, LossIsToldOnceAtTheEnd)
 TEST_F(wextilFrameTest, SkippedEntriesAreCountedAndListed)
 {
     TempDir root;
-    writeFile(root / "levels/A/x.col", sourceFile({emptyModel()}));
+    writeFile(root / "levels/A/x.col", sourceFile({cleanModel("x")}));
     ASSERT_EQ(::mkfifo((root / "levels/A/pipe.col").c_str(), 0644), 0);
     ::mkdir((root / "out").c_str(), 0755);
     setPaths(root / "levels", root / "out");
@@ -537,7 +539,7 @@ TEST_F(wextilFrameTest, ManyNoticesStayWithinTheScreenAndAllAreReported)
     // 60 sources named after one folder: each after the first replaces the output.
     const int sources = 60;
     for (int i = 0; i < sources; ++i)
-        writeFile(folder + "/x" + std::to_string(i) + ".col", sourceFile({emptyModel()}));
+        writeFile(folder + "/x" + std::to_string(i) + ".col", sourceFile({cleanModel("m")}));
     ::mkdir((root / "out").c_str(), 0755);
     setPaths(root / "levels", root / "out");
     const std::string saved = root / "report.txt";
@@ -620,7 +622,7 @@ struct ThreeSources {
     {
         for (const char* folder : {"A", "B", "C"})
             writeFile(root / ("levels/" + std::string(folder) + "/x.col"),
-                      sourceFile({emptyModel()}));
+                      sourceFile({cleanModel(folder)}));
         ::mkdir((root / "out").c_str(), 0755);
     }
     TempDir root;
@@ -645,7 +647,7 @@ TEST_F(wextilFrameTest, CancelKeepsTheFileBeingWrittenAndWritesNoOther)
     EXPECT_EQ(result.counts, "1 of 3 files converted, 1 models, 0 failed, 0 skipped, 0 notices");
     std::vector<std::string> written = folderEntries(tree.root / "out");
     ASSERT_EQ(written.size(), 1u);
-    EXPECT_EQ(readFile(tree.root / "out/" + written[0]).size(), 108u);
+    EXPECT_EQ(readFile(tree.root / "out/" + written[0]).size(), 128u);
     EXPECT_TRUE(button()->IsEnabled());
 }
 
