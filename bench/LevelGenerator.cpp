@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
-              "the source files are written as little-endian memory images");
+#include "SourceFileBuilder.h"
 
 uint64_t BenchRandom::next()
 {
@@ -55,9 +53,7 @@ constexpr uint32_t maxGridVertices = 32700;
 // Three own vertices per face: fewer than 65536 vertices.
 constexpr uint32_t maxSoupFaces = 21800;
 
-struct Point {
-    float x, y, z;
-};
+using Point = SourceVertex;
 
 float clampCoordinate(float value)
 {
@@ -68,31 +64,6 @@ Point clampPoint(Point p)
 {
     return {clampCoordinate(p.x), clampCoordinate(p.y), clampCoordinate(p.z)};
 }
-
-// Fills a block that was sized in advance, field by field in file order.
-class BlockWriter {
-public:
-    explicit BlockWriter(uint8_t* start) : cursor(start) {}
-
-    void u32(uint32_t value) { put(&value, 4); }
-    void f32(float value) { put(&value, 4); }
-    void point(const Point& p)
-    {
-        f32(p.x);
-        f32(p.y);
-        f32(p.z);
-    }
-    void bytes(const void* data, size_t n) { put(data, n); }
-    uint8_t* position() const { return cursor; }
-
-private:
-    void put(const void* data, size_t n)
-    {
-        std::memcpy(cursor, data, n);
-        cursor += n;
-    }
-    uint8_t* cursor;
-};
 
 struct Bounds {
     Point low{0, 0, 0};
@@ -134,7 +105,7 @@ std::string LevelGenerator::makeName()
     return name; // at most 2 + 2 + 1 + 6 + 1 + 5 + 5 = 22 characters
 }
 
-void LevelGenerator::appendModel(std::vector<uint8_t>& out, uint32_t targetBytes)
+void LevelGenerator::appendModel(Bytes& out, uint32_t targetBytes)
 {
     const std::string name = makeName();
     const uint32_t nameBytes = static_cast<uint32_t>(name.size() / 4 + 1) * 4;
@@ -178,51 +149,38 @@ void LevelGenerator::appendModel(std::vector<uint8_t>& out, uint32_t targetBytes
 
     const Point centre{random.real(-150, 150), random.real(-60, 60), random.real(-150, 150)};
     const float extent = random.real(8, 90);
-    const size_t modelBytes = size_t(fixedBytes) + 12 * size_t(vertexCount) + 12 * size_t(faceCount);
-    const size_t start = out.size();
-    out.resize(start + modelBytes);
-
-    BlockWriter w(out.data() + start);
-    char nameField[32] = {};
-    std::memcpy(nameField, name.data(), name.size());
-    w.bytes(nameField, nameBytes);
-
-    // The bounds come first in the file but depend on everything after them: leave
-    // room, fill the arrays, then come back.
-    uint8_t* boundsField = w.position();
-    w.bytes(std::string(40, '\0').data(), 40);
+    SourceModel model;
+    model.name = name;
     Bounds bounds;
 
-    w.u32(sphereCount);
+    model.spheres.reserve(sphereCount);
     for (uint32_t i = 0; i < sphereCount; ++i) {
         Point c = clampPoint({centre.x + random.real(-extent / 2, extent / 2),
                               centre.y + random.real(0, 10),
                               centre.z + random.real(-extent / 2, extent / 2)});
         float radius = random.real(0.3f, 6.0f);
-        uint8_t surface[4] = {static_cast<uint8_t>(random.between(0, 60)), 0,
-                              static_cast<uint8_t>(random.between(0, 255)),
-                              static_cast<uint8_t>(random.between(0, 255))};
-        w.point(c);
-        w.f32(radius);
-        w.bytes(surface, 4);
+        SourceSphere sphere{c.x, c.y, c.z, radius, {}};
+        sphere.surface[0] = static_cast<uint8_t>(random.between(0, 60));
+        sphere.surface[2] = static_cast<uint8_t>(random.between(0, 255));
+        sphere.surface[3] = static_cast<uint8_t>(random.between(0, 255));
+        model.spheres.push_back(sphere);
         bounds.add(c, radius);
     }
 
-    w.u32(lineCount);
+    model.lines.reserve(lineCount);
     for (uint32_t i = 0; i < lineCount; ++i) {
         Point a = clampPoint({centre.x + random.real(-extent / 2, extent / 2), centre.y,
                               centre.z + random.real(-extent / 2, extent / 2)});
         Point b = clampPoint({a.x + random.real(-1, 1), a.y + random.real(1, 20),
                               a.z + random.real(-1, 1)});
-        w.point(a);
-        w.point(b);
+        model.lines.push_back({{a.x, a.y, a.z}, {b.x, b.y, b.z}});
         bounds.add(a);
         bounds.add(b);
     }
 
-    w.u32(0); // boxes: the reader refuses any
+    // No boxes: the reader refuses any.
 
-    w.u32(vertexCount);
+    model.vertices.reserve(vertexCount);
     if (kind == MeshKind::grid) {
         // A height field over the x-z plane of the source axes (y is up there).
         float spacing = extent / float(std::max(gridWidth, gridHeight) - 1);
@@ -236,7 +194,7 @@ void LevelGenerator::appendModel(std::vector<uint8_t>& out, uint32_t targetBytes
                                       centre.y + slopeX * dx + slopeZ * dz +
                                           random.real(0, roughness),
                                       centre.z + dz});
-                w.point(p);
+                model.vertices.push_back(p);
                 bounds.add(p);
             }
     } else if (kind == MeshKind::soup) {
@@ -247,30 +205,23 @@ void LevelGenerator::appendModel(std::vector<uint8_t>& out, uint32_t targetBytes
             for (int k = 0; k < 3; ++k) {
                 Point p = clampPoint({corner.x + random.real(-2, 2), corner.y + random.real(-2, 2),
                                       corner.z + random.real(-2, 2)});
-                w.point(p);
+                model.vertices.push_back(p);
                 bounds.add(p);
             }
         }
     }
 
-    w.u32(faceCount);
+    model.faces.reserve(faceCount);
     if (kind == MeshKind::grid) {
         for (uint32_t row = 0; row + 1 < gridHeight; ++row)
             for (uint32_t column = 0; column + 1 < gridWidth; ++column) {
                 uint32_t i = row * gridWidth + column;
-                w.u32(i);
-                w.u32(i + gridWidth);
-                w.u32(i + 1);
-                w.u32(i + 1);
-                w.u32(i + gridWidth);
-                w.u32(i + gridWidth + 1);
+                model.faces.push_back({i, i + gridWidth, i + 1});
+                model.faces.push_back({i + 1, i + gridWidth, i + gridWidth + 1});
             }
     } else if (kind == MeshKind::soup) {
-        for (uint32_t i = 0; i < faceCount; ++i) {
-            w.u32(3 * i);
-            w.u32(3 * i + 1);
-            w.u32(3 * i + 2);
-        }
+        for (uint32_t i = 0; i < faceCount; ++i)
+            model.faces.push_back({3 * i, 3 * i + 1, 3 * i + 2});
     }
 
     // Bounding sphere around the box: its centre and half its diagonal.
@@ -278,13 +229,16 @@ void LevelGenerator::appendModel(std::vector<uint8_t>& out, uint32_t targetBytes
               (bounds.low.z + bounds.high.z) / 2};
     float hx = (bounds.high.x - bounds.low.x) / 2, hy = (bounds.high.y - bounds.low.y) / 2,
           hz = (bounds.high.z - bounds.low.z) / 2;
-    BlockWriter b(boundsField);
-    b.point(mid);
-    b.f32(std::sqrt(hx * hx + hy * hy + hz * hz));
-    b.point(bounds.low);
-    b.point(bounds.high);
+    const float sphereBounds[4] = {mid.x, mid.y, mid.z, std::sqrt(hx * hx + hy * hy + hz * hz)};
+    const float boxBounds[6] = {bounds.low.x,  bounds.low.y,  bounds.low.z,
+                                bounds.high.x, bounds.high.y, bounds.high.z};
+    std::copy(sphereBounds, sphereBounds + 4, model.boundingSphere);
+    std::copy(boxBounds, boxBounds + 6, model.boundingBox);
 
-    totals.bytes += modelBytes;
+    const size_t start = out.size();
+    SourceFileBuilder(out).entry(model);
+
+    totals.bytes += out.size() - start;
     totals.models += 1;
     totals.spheres += sphereCount;
     totals.lines += lineCount;
@@ -297,9 +251,9 @@ std::vector<uint8_t> LevelGenerator::makeFile(uint64_t fileBytes, uint32_t minMo
 {
     // The smallest remainder still worth an entry; a file always has one.
     constexpr uint64_t smallestModel = 160;
-    std::vector<uint8_t> out;
-    out.reserve(fileBytes + maxModelBytes / 8 + 4096);
-    out.resize(4);
+    Bytes out;
+    out.bytes.reserve(fileBytes + maxModelBytes / 8 + 4096);
+    SourceFileBuilder(out).limit(0);
     uint32_t entries = 0;
     while (entries == 0 || out.size() + smallestModel <= fileBytes) {
         uint64_t left = fileBytes > out.size() ? fileBytes - out.size() : 0;
@@ -309,7 +263,7 @@ std::vector<uint8_t> LevelGenerator::makeFile(uint64_t fileBytes, uint32_t minMo
         appendModel(out, target);
         ++entries;
     }
-    std::memcpy(out.data(), &entries, 4); // `limit`: only its being non-zero counts
+    out.setU32(0, entries); // `limit`: only its being non-zero counts
     totals.bytes += 4;
-    return out;
+    return std::move(out.bytes);
 }

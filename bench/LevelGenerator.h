@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Bytes.h"
+
 // Deterministic pseudo-random numbers (splitmix64): the same seed gives the same
 // level set on every machine and with every standard library.
 class BenchRandom {
@@ -50,7 +52,7 @@ public:
     // Appends one entry of about `targetBytes` (at least the smallest model a mix
     // can make). Most models are terrain-like meshes (a grid of vertices with two
     // triangles per cell, a few spheres and lines); some hold only spheres or lines.
-    void appendModel(std::vector<uint8_t>& out, uint32_t targetBytes);
+    void appendModel(Bytes& out, uint32_t targetBytes);
 
     // A whole source file of about `fileBytes`, its models between `minModelBytes`
     // and `maxModelBytes` each (the last ones smaller when the file runs out).

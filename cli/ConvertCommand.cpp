@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,30 +11,34 @@
 #include <wx/string.h>
 
 #include "app/run/BatchRun.h"
+#include "app/run/FileNames.h"
 
 namespace {
 
 const char usage[] =
-    "usage: wextil-convert [--keep-going] [--dry-run] LEVELS OUTPUT\n"
+    "usage: wextil-convert [--keep-going] [--dry-run] [--strict] LEVELS OUTPUT\n"
     "\n"
     "Converts every *.col level collision file below the folder LEVELS into one\n"
     "COL2 file in the folder OUTPUT, named after the folder that holds the source.\n"
     "\n"
     "  --keep-going  convert every file it can and report every failure\n"
     "  --dry-run     print each source and the output it would become; write nothing\n"
+    "  --strict      end with status 1 when a check finds what the game will do badly\n"
+    "                with an output (the outputs are written all the same)\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
     "\n"
-    "Exit status: 0 success, 1 a file failed, 2 wrong usage.\n";
+    "Exit status: 0 success, 1 a file failed or could not be listed (or, with --strict,\n"
+    "a check found something), 2 wrong usage.\n";
 
 // Text for the terminal in the file-name encoding. Paths and model names come from
 // the files: control characters in them are shown as '?' so that they cannot drive
-// the terminal.
+// the terminal (C0, DEL and C1: an 8-bit CSI starts an escape sequence too).
 std::string printable(const wxString& text)
 {
     wxString shown = text;
     for (wxString::iterator c = shown.begin(); c != shown.end(); ++c)
-        if (*c < 0x20 || *c == 0x7F)
+        if (*c < 0x20 || (*c >= 0x7F && *c <= 0x9F))
             *c = '?';
     wxScopedCharBuffer bytes = shown.mb_str(*wxConvFileName);
     if (!bytes.data() || (!*bytes.data() && !shown.empty()))
@@ -49,7 +54,21 @@ void printLine(FILE* stream, const wxString& text)
 // Errors and notices go to stderr, one line each; progress only on a terminal.
 class ConsoleObserver final : public BatchObserver {
 public:
-    ConsoleObserver() : progress(::isatty(STDERR_FILENO) == 1) {}
+    ConsoleObserver()
+        : progress(::isatty(STDERR_FILENO) == 1), listingStart(std::chrono::steady_clock::now())
+    {
+    }
+
+    // Shown once the listing has taken more than a moment.
+    void listing(size_t folders, size_t sources) override
+    {
+        if (!progress || std::chrono::steady_clock::now() - listingStart < std::chrono::seconds(1))
+            return;
+        clearProgress();
+        std::fprintf(stderr, "listing: %zu folders, %zu sources", folders, sources);
+        std::fflush(stderr);
+        progressShown = true;
+    }
 
     void fileStarted(const BatchJob& job, size_t index, size_t total) override
     {
@@ -68,11 +87,21 @@ public:
         printLine(stderr, path + ": warning: " + text);
     }
 
+    void skipped(const wxString& path, const wxString& text, bool lost) override
+    {
+        notice(path, text);
+        if (lost)
+            workLost = true;
+    }
+
     void fileFailed(const wxString& path, const wxString& text) override
     {
         clearProgress();
         printLine(stderr, path + ": " + text);
     }
+
+    // Something the user asked for could not be listed: the run has failed.
+    bool lostWork() const { return workLost; }
 
     void clearProgress()
     {
@@ -84,7 +113,57 @@ public:
 private:
     bool progress;
     bool progressShown = false;
+    bool workLost = false;
+    std::chrono::steady_clock::time_point listingStart;
 };
+
+// A write to stdout or stderr that failed (a full disk, a closed descriptor) is a
+// failure of the run: the user did not get its report.
+int withOutputChecked(int status)
+{
+    bool outFailed = std::fflush(stdout) != 0 || std::ferror(stdout);
+    bool errFailed = std::fflush(stderr) != 0 || std::ferror(stderr);
+    if (outFailed)
+        std::fputs("wextil-convert: failed writing to standard output\n", stderr);
+    return (outFailed || errFailed) && status == 0 ? 1 : status;
+}
+
+int convert(const std::vector<std::string>& paths, bool keepGoing, bool dryRun, bool strict)
+{
+    ConsoleObserver observer;
+    BatchRun run(paths[0], paths[1], observer);
+    std::vector<BatchJob> jobs = run.list();
+    observer.clearProgress();
+    if (!run.levelsListed()) {
+        printLine(stderr, displayPath(paths[0]) + ": the levels folder cannot be listed");
+        return 2;
+    }
+    int lost = observer.lostWork() ? 1 : 0;
+    if (jobs.empty() && !run.outputFolderExists()) {
+        printLine(stderr, displayPath(paths[1]) + ": the output folder does not exist");
+        return 1;
+    }
+    // A folder without sources is no failure, but a bare summary of zeros would leave
+    // the user guessing whether the right folder was given.
+    if (jobs.empty()) {
+        printLine(stdout, "no *.col files found below " + displayPath(paths[0]));
+        return lost;
+    }
+
+    if (dryRun) {
+        for (const BatchJob& job : jobs)
+            printLine(stdout, job.source + " -> " + job.output);
+        std::printf("%zu files would be converted; nothing was written\n", jobs.size());
+        return lost;
+    }
+
+    BatchSummary summary = run.convert(jobs, keepGoing);
+    observer.clearProgress();
+    std::printf("%zu files converted, %zu failed, %llu models, %llu bytes written, %.2f s\n",
+                summary.files, summary.failed, static_cast<unsigned long long>(summary.models),
+                static_cast<unsigned long long>(summary.bytesWritten), summary.seconds);
+    return summary.failed || (strict && summary.checkNotices) ? 1 : lost;
+}
 
 } // namespace
 
@@ -92,7 +171,8 @@ int runConvertCommand(int argc, char** argv)
 {
     bool keepGoing = false;
     bool dryRun = false;
-    std::vector<wxString> paths;
+    bool strict = false;
+    std::vector<std::string> paths; // the file system's own bytes
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
@@ -100,20 +180,22 @@ int runConvertCommand(int argc, char** argv)
             optionsEnded = true;
         } else if (!optionsEnded && std::strcmp(argument, "--help") == 0) {
             std::fputs(usage, stdout);
-            return 0;
+            return withOutputChecked(0);
         } else if (!optionsEnded && std::strcmp(argument, "--version") == 0) {
             std::printf("wextil-convert %s\n", WEXTIL_VERSION);
-            return 0;
+            return withOutputChecked(0);
         } else if (!optionsEnded && std::strcmp(argument, "--keep-going") == 0) {
             keepGoing = true;
         } else if (!optionsEnded && std::strcmp(argument, "--dry-run") == 0) {
             dryRun = true;
+        } else if (!optionsEnded && std::strcmp(argument, "--strict") == 0) {
+            strict = true;
         } else if (!optionsEnded && argument[0] == '-' && argument[1] != '\0') {
             std::fprintf(stderr, "wextil-convert: unknown option %s\n%s",
-                         printable(wxString(argument, *wxConvFileName)).c_str(), usage);
+                         printable(displayPath(argument)).c_str(), usage);
             return 2;
         } else {
-            paths.push_back(wxString(argument, *wxConvFileName));
+            paths.push_back(argument);
         }
     }
     if (paths.size() != 2) {
@@ -125,25 +207,5 @@ int runConvertCommand(int argc, char** argv)
         return 2;
     }
 
-    ConsoleObserver observer;
-    BatchRun run(paths[0], paths[1], observer);
-    std::vector<BatchJob> jobs = run.list();
-    if (!run.levelsListed()) {
-        printLine(stderr, paths[0] + ": the levels folder cannot be listed");
-        return 2;
-    }
-
-    if (dryRun) {
-        for (const BatchJob& job : jobs)
-            printLine(stdout, job.source + " -> " + job.output);
-        std::printf("%zu files would be converted; nothing was written\n", jobs.size());
-        return 0;
-    }
-
-    BatchSummary summary = run.convert(jobs, keepGoing);
-    observer.clearProgress();
-    std::printf("%zu files converted, %zu failed, %llu models, %llu bytes written, %.2f s\n",
-                summary.files, summary.failed, static_cast<unsigned long long>(summary.models),
-                static_cast<unsigned long long>(summary.bytesWritten), summary.seconds);
-    return summary.failed ? 1 : 0;
+    return withOutputChecked(convert(paths, keepGoing, dryRun, strict));
 }

@@ -7,12 +7,19 @@
 #include "app/run/ErrorText.h"
 #include "app/run/FileNames.h"
 #include "app/run/ModelMemory.h"
+#include "app/run/OutputFile.h"
+#include "app/run/StandardStreams.h"
 
 int main(int argc, char** argv)
 {
+    keepStandardDescriptorsTaken();
+    removeTemporariesOnSignals();
     // File names follow the user's locale; the numbers we print do not.
     std::setlocale(LC_CTYPE, "");
-    wxInitializer toolkit(argc, argv);
+    // The arguments are read as the file system's bytes, not by the toolkit, which
+    // would warn about every one that is no text of the locale.
+    int toolkitArguments = 1;
+    wxInitializer toolkit(toolkitArguments, argv);
     if (!toolkit.IsOk()) {
         std::fputs("wextil-convert: the toolkit could not be initialised\n", stderr);
         return 2;

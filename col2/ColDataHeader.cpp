@@ -1,17 +1,17 @@
 #include "ColDataHeader.h"
 
-#include "serial/RsString.h"
+#include "serial/RsErrors.h"
 
 void ColDataHeader::load(RsInStream& in)
 {
     if (version == 0)
-        throw RsString("no collision version specified to load");
+        throwNoVersionToLoad();
     in.read(&block, sizeof block);
 }
 
 void ColDataHeader::store(RsOutStream& out) const
 {
     if (version == 0)
-        throw RsString("no collision version specified to store");
+        throwNoVersionToStore();
     out.write(&block, sizeof block);
 }

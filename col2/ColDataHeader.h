@@ -23,6 +23,12 @@ public:
         uint32_t reserved2;      // 104
     };
 
+    // Bits of `flags`.
+    enum Flag : uint32_t {
+        notEmpty = 2,      // the entry has at least one sphere, box or face
+        hasFaceGroups = 8, // the entry has faces and face groups (never without notEmpty)
+    };
+
     Block block{};
     // The collision version digit ('2' for COL2); 0 means none was set. Not stored.
     char version = 0;

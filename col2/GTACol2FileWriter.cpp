@@ -7,6 +7,7 @@
 #include "ColDataHeader.h"
 #include "collision/ElementConversion.h"
 #include "serial/FourCCString.h"
+#include "serial/RsErrors.h"
 #include "serial/RsString.h"
 
 namespace {
@@ -21,8 +22,7 @@ constexpr uint32_t firstSectionOffset = 104;
 void requireCol2Count(const ColModel& model, uint32_t n, const char* what)
 {
     if (n > col2Limit)
-        throw RsString("model %.64s has %u %s; COL2 holds at most 65535", 128,
-                       model.name.c_str(), n, what);
+        throwCol2CountTooLarge(model.name.c_str(), n, what);
 }
 
 // The 16-bit fields of COL2 would silently keep only the low bits of larger values.
@@ -42,10 +42,10 @@ void requireCol2Counts(const ColModel& model)
         const ColFace& face = model.faces.data[i];
         highest = std::max(highest, std::max(face.a, std::max(face.b, face.c)));
     }
-    throw RsString("model %.64s has face index %u; COL2 holds at most 65535", 128,
-                   model.name.c_str(), highest);
+    throwCol2FaceIndexTooLarge(model.name.c_str(), highest);
 }
 
+// Each section advances the running offset by the bytes its part will store.
 ColDataHeader buildHeader(const ColModel& model)
 {
     const uint32_t S = model.spheres.count, B = model.boxes.count, V = model.vertices.count,
@@ -59,26 +59,25 @@ ColDataHeader buildHeader(const ColModel& model)
     header.block.sphereCount = static_cast<uint16_t>(S);
     if (S > 0) {
         header.block.sphereOffset = p;
-        p += 20 * S;
+        p += sizeof(ColObject<Sphere>) * S;
     }
     header.block.boxCount = static_cast<uint16_t>(B);
     if (B > 0) {
         header.block.boxOffset = p;
-        p += 28 * B;
+        p += sizeof(ColObject<Box>) * B;
     }
     if (F > 0) {
         header.block.faceCount = static_cast<uint16_t>(F);
         header.block.vertexOffset = p;
-        p += 6 * V + (V % 2 ? 2 : 0);
+        p += sizeof(FixPointVector<3, 128>) * V + OptionalPadding(V % 2 != 0).byteSize();
+        header.block.flags = ColDataHeader::notEmpty;
         if (G > 0) {
-            p += 28 * G + 4;
-            header.block.flags = 10;
-        } else {
-            header.block.flags = 2;
+            p += sizeof(FaceGroup) * G + GTACol2FileWriter::FaceGroupCount(G).byteSize();
+            header.block.flags |= ColDataHeader::hasFaceGroups;
         }
         header.block.faceOffset = p;
     } else if (S > 0 || B > 0) {
-        header.block.flags = 2;
+        header.block.flags = ColDataHeader::notEmpty;
     }
     return header;
 }

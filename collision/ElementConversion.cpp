@@ -15,6 +15,19 @@ void convertVertices(Vertex* target, const VXVertex* source, uint32_t n)
         target[i] = convertVertex(source[i]);
 }
 
+void convertVerticesInPlace(VXVertex* points, uint32_t n)
+{
+    static_assert(sizeof(Vertex) == 3 * sizeof(float) && sizeof(VXVertex) == 3 * sizeof(float),
+                  "both are three floats");
+    // Both records are three floats: x stays, y and z trade places with z negated.
+    float* component = n ? &points->x : nullptr;
+    for (uint32_t i = 0; i < n; ++i, component += 3) {
+        const float y = component[1];
+        component[1] = -component[2];
+        component[2] = y;
+    }
+}
+
 Sphere convertSphere(const VXSphere& source)
 {
     Sphere target;

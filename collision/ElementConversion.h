@@ -12,6 +12,10 @@ Vertex convertVertex(const VXVertex& source);
 // Converts n source points, element i into element i.
 void convertVertices(Vertex* target, const VXVertex* source, uint32_t n);
 
+// Converts n source points where they lie: the block then holds the memory image of
+// n target points, element i in place of element i (both records are three floats).
+void convertVerticesInPlace(VXVertex* points, uint32_t n);
+
 Sphere convertSphere(const VXSphere& source);
 
 // Packs n faces into COL2 records: the low 16 bits of each index, the surface's

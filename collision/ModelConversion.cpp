@@ -5,7 +5,7 @@
 #include "ElementConversion.h"
 
 void convertModel(ColModel& model, const char* name, const VXBounds& bounds,
-                  const VXGeometry& geometry)
+                  VXGeometry& geometry)
 {
     ColModel converted;
     converted.name = RsString(name);
@@ -42,11 +42,13 @@ void convertModel(ColModel& model, const char* name, const VXBounds& bounds,
         converted.faces.data[i] = ColFace{face.a, face.b, face.c, ColSurface{}};
     }
 
-    converted.vertices.allocateForOverwrite(geometry.vertices.count);
-    convertVertices(converted.vertices.data, geometry.vertices.data, geometry.vertices.count);
+    // The vertices just read are turned where they lie and their block passes to the
+    // model: one pass over memory that is still in the cache, and no second block.
+    convertVerticesInPlace(geometry.vertices.data, geometry.vertices.count);
+    converted.vertices.adoptBlock(geometry.vertices);
 
-    // Lines keep their source values: one block copy, no axis rule.
-    converted.lines.allocate(geometry.lines.count, geometry.lines.data);
+    // Lines keep their source values: the block passes to the model as read.
+    converted.lines.adoptBlock(geometry.lines);
 
     // The new model takes the place of the caller's: the same result as assigning
     // it, without a second copy of every array. The old content goes with `converted`.

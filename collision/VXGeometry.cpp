@@ -1,6 +1,6 @@
 #include "VXGeometry.h"
 
-#include "serial/RsString.h"
+#include "serial/RsErrors.h"
 
 VXGeometry::VXGeometry(RsInStream& in, uint8_t n)
 {
@@ -8,6 +8,6 @@ VXGeometry::VXGeometry(RsInStream& in, uint8_t n)
     for (uint32_t i = 0; i < parts.count; ++i) {
         parts.data[i]->loadCounted(in);
         if (i == uint32_t(n) + 1 && parts.data[i]->byteSize() != 0)
-            throw RsString("not suported");
+            throwNotSupported();
     }
 }

@@ -1,13 +1,7 @@
 // Writes the seed corpus of the conversion fuzzer: source collision files of every
-// shape, built here byte by byte (independently of the reader), and truncations of
-// them at and around every field boundary.
+// shape, built with the source-format builder (independently of the reader), and
+// truncations of them at and around every field boundary.
 //   make_corpus DIRECTORY
-//
-// Source layout: a uint32 `limit`, then entries up to the end of the file. An
-// entry is a name in 4-byte groups (the last group holds the terminating zero),
-// 40 bytes of bounds (sphere centre and radius, two box corners), then five
-// counted arrays: spheres (20 Byte each), lines (24), boxes (28), vertices (12)
-// and faces (12), each a uint32 count followed by the elements.
 
 #include <cmath>
 #include <cstdint>
@@ -20,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "SourceFileBuilder.h"
+
 namespace {
 
 enum Array { Spheres, Lines, Boxes, Vertices, Faces, ArrayCount };
-
-constexpr uint32_t elementBytes[ArrayCount] = {20, 24, 28, 12, 12};
 
 struct Shape {
     std::string name;
@@ -54,30 +48,26 @@ Shape shape(uint32_t spheres, uint32_t lines, uint32_t vertices, uint32_t faces,
     return s;
 }
 
+// A source file with the start of every field noted, for the truncations.
 class SourceFile {
 public:
-    explicit SourceFile(uint32_t limit) { u32(limit); }
+    explicit SourceFile(uint32_t limit) { builder.limit(limit); }
 
-    std::vector<uint8_t> bytes;
-    // Start of every field, for the truncations.
+    Bytes image;
     std::set<size_t> boundaries{0};
 
     SourceFile& entry(const Shape& s)
     {
         mark();
-        bytes.insert(bytes.end(), s.name.begin(), s.name.end());
-        bytes.push_back(0);
-        while (bytes.size() % 4 != 0)
-            bytes.push_back(s.nameTail ? 0xEE : 0);
+        builder.name(s.name, s.nameTail ? 0xEE : 0);
 
         mark();
-        f32s({1, 2, 3, 4});           // bounding sphere
-        f32s({-1, -2, -3, 1, 2, 3});  // bounding box
+        builder.bounds({1, 2, 3, 4}, {-1, -2, -3, 1, 2, 3});
 
         for (int array = 0; array < ArrayCount; ++array) {
             mark();
             uint32_t n = s.counts[array];
-            u32(array == s.damagedArray ? s.damagedCount : n);
+            builder.count(array == s.damagedArray ? s.damagedCount : n);
             if (n)
                 mark();
             for (uint32_t i = 0; i < n; ++i)
@@ -90,36 +80,19 @@ public:
     {
         mark();
         for (unsigned i = 0; i < n; ++i)
-            bytes.push_back(uint8_t(0x5A + i));
+            image.u8(uint8_t(0x5A + i));
         return *this;
     }
 
     SourceFile& raw(const std::vector<uint8_t>& more)
     {
         mark();
-        bytes.insert(bytes.end(), more.begin(), more.end());
+        image.append(Bytes(more));
         return *this;
     }
 
 private:
-    void mark() { boundaries.insert(bytes.size()); }
-
-    void u32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(uint8_t(v >> (8 * i)));
-    }
-    void f32(float f)
-    {
-        uint32_t v;
-        std::memcpy(&v, &f, 4);
-        u32(v);
-    }
-    void f32s(std::initializer_list<float> values)
-    {
-        for (float f : values)
-            f32(f);
-    }
+    void mark() { boundaries.insert(image.size()); }
 
     float component(const Shape& s, uint32_t i, unsigned axis)
     {
@@ -134,30 +107,30 @@ private:
         float x = float(i);
         switch (array) {
         case Spheres:
-            f32s({x * 0.5f, x * 0.5f + 1, x * 0.5f + 2, 0.25f * (x + 1)});
-            bytes.insert(bytes.end(), {uint8_t(i), 0, 0, 255});
+            builder.sphere(
+                {x * 0.5f, x * 0.5f + 1, x * 0.5f + 2, 0.25f * (x + 1), {uint8_t(i), 0, 0, 255}});
             break;
         case Lines:
-            f32s({x, x + 1, x + 2, x + 3, x + 4, x + 5});
+            builder.line({{x, x + 1, x + 2}, {x + 3, x + 4, x + 5}});
             break;
         case Boxes:
-            f32s({-x, -x - 1, -x - 2, x, x + 1, x + 2});
-            bytes.insert(bytes.end(), {uint8_t(i + 1), 1, 2, 3});
+            builder.box({{-x, -x - 1, -x - 2}, {x, x + 1, x + 2}, {uint8_t(i + 1), 1, 2, 3}});
             break;
         case Vertices:
-            f32s({component(s, i, 0), component(s, i, 1), component(s, i, 2)});
+            builder.vertex({component(s, i, 0), component(s, i, 1), component(s, i, 2)});
             break;
         case Faces: {
             uint32_t v = s.counts[Vertices] ? s.counts[Vertices] : i + 3;
-            u32(s.faceIndexShift + i % v);
-            u32(s.faceIndexShift + (i + 1) % v);
-            u32(s.faceIndexShift + (i + 2) % v);
+            builder.face({s.faceIndexShift + i % v, s.faceIndexShift + (i + 1) % v,
+                          s.faceIndexShift + (i + 2) % v});
             break;
         }
         case ArrayCount:
             break;
         }
     }
+
+    SourceFileBuilder builder{image};
 };
 
 class Corpus {
@@ -166,7 +139,8 @@ public:
 
     void add(const std::string& name, const SourceFile& file, bool truncate = false)
     {
-        write(name, file.bytes);
+        const std::vector<uint8_t>& bytes = file.image.bytes;
+        write(name, bytes);
         if (!truncate)
             return;
         // Every boundary, one byte either side, and the first bytes one by one.
@@ -177,9 +151,9 @@ public:
         for (size_t length = 0; length < 9; ++length)
             lengths.insert(length);
         for (size_t length : lengths)
-            if (length < file.bytes.size())
+            if (length < bytes.size())
                 write(name + ".cut" + std::to_string(length),
-                      std::vector<uint8_t>(file.bytes.begin(), file.bytes.begin() + long(length)));
+                      std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(length)));
     }
 
     unsigned written = 0;
@@ -295,7 +269,7 @@ int main(int argc, char** argv)
     // Damaged counts in each array: all bits set, the top bit, a count whose block
     // size wraps around 32 bits to a few bytes, and one more than the elements present.
     for (int array = 0; array < ArrayCount; ++array) {
-        uint32_t wrap = uint32_t((uint64_t(1) << 32) / elementBytes[array] + 1);
+        uint32_t wrap = uint32_t((uint64_t(1) << 32) / sourceElementBytes[array] + 1);
         for (uint32_t damaged : {0xFFFFFFFFu, 0x80000000u, wrap, 3u}) {
             Shape s = shape(2, 2, 2, 2);
             s.damagedArray = array;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "RsErrors.h"
+
 namespace {
 
 // Rounds a byte count up to whole groups; a count too close to 2^32 to be rounded
@@ -13,7 +15,7 @@ uint32_t roundUpToGroup(uint32_t n)
     if (rest == 0)
         return n;
     if (n > UINT32_MAX - 4)
-        throw RsString("failed to alocate Array with %u elements", 64, n);
+        throwArrayAllocationFailure(n);
     return n + 4 - rest;
 }
 

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "RsErrors.h"
 #include "RsString.h"
 
 // Fixed-size counted arrays. A container owns one heap block of exactly `count`
@@ -48,7 +49,7 @@ public:
         // The non-throwing form: a sanitizer's allocator reports failure by null too.
         T* block = new (std::nothrow) T[n];
         if (!block)
-            throw RsString("failed to alocate Array with %u elements", 64, n);
+            throwArrayAllocationFailure(n);
         data = block;
         count = n;
         if (source)
@@ -71,7 +72,7 @@ public:
             // bytes all come from the caller needs only the storage.
             void* block = ::operator new[](size_t(n) * sizeof(T), std::nothrow);
             if (!block)
-                throw RsString("failed to alocate Array with %u elements", 64, n);
+                throwArrayAllocationFailure(n);
             data = static_cast<T*>(block);
             count = n;
         }
@@ -93,6 +94,22 @@ public:
     {
         std::swap(count, other.count);
         std::swap(data, other.data);
+    }
+
+    // Takes over the element block of a container of records with the same memory
+    // image (plain records of one size), which is left empty; the old elements go.
+    // A conversion that rewrites a block in place hands it on this way, uncopied.
+    template <typename U>
+    void adoptBlock(RsContainer<U>& other) noexcept
+    {
+        static_assert(plainRecords && RsContainer<U>::plainRecords && sizeof(T) == sizeof(U) &&
+                          alignof(T) == alignof(U),
+                      "only blocks of records laid out alike change hands");
+        release();
+        data = reinterpret_cast<T*>(other.data);
+        count = other.count;
+        other.data = nullptr;
+        other.count = 0;
     }
 
     // Drops every element; the container is empty afterwards.
@@ -123,8 +140,7 @@ private:
     void checkIndex(uint32_t index) const
     {
         if (index >= count)
-            throw RsString("Array index out of bounds: no index %u in Array with %u elements",
-                           64, index, count);
+            throwIndexOutOfBounds(index, count);
     }
 };
 

@@ -2,10 +2,14 @@
 
 #include <sys/stat.h>
 
+#include "RsErrors.h"
 #include "RsString.h"
 
-// Static lifetime, in this order: the table of open handles, then the name tables.
+// Static lifetime, in this order: the table of open handles and its lock, then the
+// name tables. The name tables are only read after start-up, so threads share them
+// without a lock.
 std::map<FILE*, uint8_t> RsFileStream::openFiles;
+std::mutex RsFileStream::openFilesLock;
 const StringArray RsFileStream::directionNames{"reading", "writing"};
 const StringArray RsFileStream::modeNames{"text", "binary"};
 
@@ -13,13 +17,6 @@ namespace {
 
 const char accessCharacters[2] = {'r', 'w'};
 const char translationCharacters[2] = {'\0', 'b'};
-
-[[noreturn]] void throwOpenFailure(const char* path, bool write, bool binary)
-{
-    throw RsString("failed to open file %s for %s %s", 128, path,
-                   RsFileStream::modeNames.at(binary).c_str(),
-                   RsFileStream::directionNames.at(write).c_str());
-}
 
 } // namespace
 
@@ -31,25 +28,49 @@ RsFileStream::RsFileStream(const char* path, bool write, bool binary)
     file = std::fopen(path, mode.c_str());
     if (!file)
         throwOpenFailure(path, write, binary);
-    openFiles[file] = 1;
+    enterOpenFile();
 }
 
 RsFileStream::RsFileStream(FILE* opened) : file(opened)
 {
+    enterOpenFile();
+}
+
+void RsFileStream::enterOpenFile()
+{
+    std::lock_guard<std::mutex> hold(openFilesLock);
     openFiles[file] = 1;
 }
 
 RsFileStream::~RsFileStream()
 {
-    uint8_t& entry = openFiles[file];
-    --entry;
-    if (entry == 0) {
-        openFiles.erase(file);
-        std::fclose(file);
+    bool close;
+    {
+        std::lock_guard<std::mutex> hold(openFilesLock);
+        uint8_t& entry = openFiles[file];
+        --entry;
+        close = entry == 0;
+        if (close)
+            openFiles.erase(file);
     }
+    // Closing writes the last buffered bytes; other streams need not wait for that.
+    // Once closed the runtime may hand the same handle to another open, whose entry
+    // is made after this one is gone.
+    if (close)
+        std::fclose(file);
 }
 
 RsFileInStream::RsFileInStream(const char* path) : RsFileStream(path, false, true)
+{
+    measure(path);
+}
+
+RsFileInStream::RsFileInStream(FILE* opened, const char* path) : RsFileStream(opened)
+{
+    measure(path);
+}
+
+void RsFileInStream::measure(const char* path)
 {
     // The size comes from the handle just opened, never from seeking to the end.
     // A file whose size cannot be read fails the open; one of 4 GiB or more cannot
@@ -58,22 +79,21 @@ RsFileInStream::RsFileInStream(const char* path) : RsFileStream(path, false, tru
     if (fstat(fileno(file), &status) != 0)
         throwOpenFailure(path, false, true);
     if (static_cast<uint64_t>(status.st_size) > UINT32_MAX)
-        throw RsString("file %s is too large: %u MiB, the limit is 4 GiB", 128, path,
-                       static_cast<unsigned>(status.st_size >> 20));
+        throwFileTooLarge(path, static_cast<uint64_t>(status.st_size));
     fileSize = static_cast<uint32_t>(status.st_size);
 }
 
 void RsFileInStream::seek(int32_t offset)
 {
     if (std::fseek(file, offset, SEEK_SET) != 0)
-        throw RsString("seek failed");
+        throwSeekFailure();
     position = static_cast<uint32_t>(offset);
 }
 
 void RsFileInStream::skip(int32_t offset)
 {
     if (std::fseek(file, offset, SEEK_CUR) != 0)
-        throw RsString("seek failed");
+        throwSeekFailure();
     position = static_cast<uint32_t>(ftello(file));
 }
 
@@ -82,7 +102,7 @@ void RsFileInStream::read(void* buffer, uint32_t length)
     if (std::fread(buffer, length, 1, file) == 0) {
         // A short read leaves the position wherever the runtime left it.
         position = static_cast<uint32_t>(ftello(file));
-        throw RsString("failed reading %u Byte from file", 64, length);
+        throwReadFailure(length);
     }
     position += length;
 }
@@ -94,13 +114,13 @@ RsFileOutStream::RsFileOutStream(FILE* opened) : RsFileStream(opened) {}
 void RsFileOutStream::write(const void* data, uint32_t length)
 {
     if (std::fwrite(data, length, 1, file) == 0)
-        throw RsString("failed writing %u Byte to file", 64, length);
+        throwWriteFailure(length);
     unflushed = length > UINT32_MAX - unflushed ? UINT32_MAX : unflushed + length;
 }
 
 void RsFileOutStream::flush()
 {
     if (std::fflush(file) != 0)
-        throw RsString("failed writing %u Byte to file", 64, unflushed);
+        throwWriteFailure(unflushed);
     unflushed = 0;
 }

@@ -3,12 +3,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <mutex>
 
 #include "RsContainer.h"
 #include "RsStream.h"
 
 // Owns one buffered C runtime file handle. Every handle a stream opened is entered
-// in `openFiles`, and a stream closes only a handle found there.
+// in `openFiles`, and a stream closes only a handle found there. Streams may be
+// opened, used and closed on several threads at once (each stream on one thread at
+// a time): the table is the only thing they share, and every change to it holds
+// `openFilesLock`.
 class RsFileStream {
 public:
     RsFileStream(const char* path, bool write, bool binary);
@@ -18,9 +22,13 @@ public:
 
     // Handles opened by file streams, each with count 1 while its stream lives.
     static std::map<FILE*, uint8_t> openFiles;
+    static std::mutex openFilesLock;
     // Names used by the open failure message, indexed by the write and binary flags.
     static const StringArray directionNames;
     static const StringArray modeNames;
+
+private:
+    void enterOpenFile();
 
 protected:
     // Takes over a handle opened elsewhere for binary use; it is entered in
@@ -33,6 +41,9 @@ protected:
 class RsFileInStream : public RsFileStream, public RsInStream {
 public:
     explicit RsFileInStream(const char* path);
+    // Reads from a handle opened for binary reading elsewhere, and closes it; `path`
+    // names the file in messages.
+    RsFileInStream(FILE* opened, const char* path);
 
     void seek(int32_t offset) override;
     void skip(int32_t offset) override;
@@ -41,6 +52,8 @@ public:
     uint32_t tell() override { return position; }
 
 private:
+    void measure(const char* path);
+
     // Taken once from the file system right after the open; never changes.
     uint32_t fileSize;
     // The read position as the C runtime keeps it, followed here because asking

@@ -1,6 +1,6 @@
 #include "RsStream.h"
 
-#include "RsString.h"
+#include "RsErrors.h"
 
 uint32_t RsInStream::readUInt32()
 {
@@ -14,7 +14,7 @@ void RsInStream::checkMagic(const uint32_t& magic, const char* formatName)
     uint32_t value;
     read(&value, sizeof value);
     if (value != magic)
-        throw RsString("not a valide %s format", 32, formatName);
+        throwFormatMismatch(formatName);
 }
 
 uint32_t RsInStream::remaining()

@@ -2,33 +2,10 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
-namespace {
-
-constexpr unsigned lengthMessageHint = 64;
-
-// Builds "failed to alocate %u Byte for String" without ever asking for the same
-// copy again: if even this short message cannot be copied, memory is gone for good
-// and the program ends with the message on stderr.
-[[noreturn]] void throwStringAllocationFailure(size_t length)
-{
-    char buffer[lengthMessageHint];
-    std::snprintf(buffer, sizeof buffer, "failed to alocate %u Byte for String",
-                  static_cast<unsigned>(length));
-    char* copy = new (std::nothrow) char[std::strlen(buffer) + 1];
-    if (!copy) {
-        std::fputs(buffer, stderr);
-        std::fputc('\n', stderr);
-        std::abort();
-    }
-    delete[] copy;
-    throw RsString(buffer);
-}
-
-} // namespace
+#include "RsErrors.h"
 
 RsString::RsString(const char* source)
 {
@@ -52,7 +29,7 @@ RsString::RsString(const char* format, unsigned hint, ...)
     va_end(args);
 
     if (needed <= 0)
-        throw RsString("failed to build String");
+        throwStringBuildFailure();
     if (static_cast<unsigned>(needed) < hint) {
         copyFrom(local);
         return;

@@ -1,6 +1,6 @@
 #include "Serializable.h"
 
-#include "RsString.h"
+#include "RsErrors.h"
 
 void requireBlockInStream(RsInStream& in, uint32_t count, uint32_t elementSize)
 {
@@ -8,6 +8,6 @@ void requireBlockInStream(RsInStream& in, uint32_t count, uint32_t elementSize)
     if (needed <= in.remaining())
         return;
     if (needed <= UINT32_MAX)
-        throw RsString("failed reading %u Byte from file", 64, static_cast<uint32_t>(needed));
-    throw RsString("failed reading %u elements of %u Byte from file", 64, count, elementSize);
+        throwReadFailure(static_cast<uint32_t>(needed));
+    throwReadFailure(count, elementSize);
 }

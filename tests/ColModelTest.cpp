@@ -1,7 +1,12 @@
 #include <cstring>
 #include <memory>
 
-#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+#include "AllocationCounters.h"
+#include "Bytes.h"
+#include "MessageChecks.h"
+#include "ModelFixtures.h"
 #include "collision/ColModel.h"
 
 namespace {
@@ -23,7 +28,7 @@ void fillModel(ColModel& model, const char* name, float base, uint32_t vertexCou
     setElements(model.lines, {Line{{base, 1, 2}, {3, 4, 5}}});
 }
 
-TEST(ColModel, startsWithoutNameBoundsOrElements)
+TEST(ColModelTest, StartsWithoutNameBoundsOrElements)
 {
     // On the heap, whose new blocks the test program fills with 0xA5.
     auto model = std::make_unique<ColModel>();
@@ -40,7 +45,7 @@ TEST(ColModel, startsWithoutNameBoundsOrElements)
     EXPECT_EQ(model->vertices.data, nullptr);
 }
 
-TEST(ColModel, assignmentReplacesEveryMemberWithItsOwnCopy)
+TEST(ColModelTest, AssignmentReplacesEveryMemberWithItsOwnCopy)
 {
     auto source = std::make_unique<ColModel>();
     fillModel(*source, "level01", 10, 3);
@@ -59,7 +64,7 @@ TEST(ColModel, assignmentReplacesEveryMemberWithItsOwnCopy)
     EXPECT_TRUE(sameModel(target, *expected));
 }
 
-TEST(ColModel, assigningAnEmptyModelEmptiesEveryMember)
+TEST(ColModelTest, AssigningAnEmptyModelEmptiesEveryMember)
 {
     ColModel target;
     fillModel(target, "filled", 1, 4);
@@ -70,7 +75,7 @@ TEST(ColModel, assigningAnEmptyModelEmptiesEveryMember)
     EXPECT_EQ(target.faceGroups.data, nullptr);
 }
 
-TEST(ColModel, selfAssignmentLeavesItUnchanged)
+TEST(ColModelTest, SelfAssignmentLeavesItUnchanged)
 {
     ColModel model;
     fillModel(model, "self", 2, 5);
@@ -83,7 +88,7 @@ TEST(ColModel, selfAssignmentLeavesItUnchanged)
     EXPECT_EQ(model.vertices.data, vertices);
 }
 
-TEST(ColModel, swapExchangesEveryMemberWithoutCopying)
+TEST(ColModelTest, SwapExchangesEveryMemberWithoutCopying)
 {
     ColModel first, second, expectedFirst, expectedSecond;
     fillModel(first, "first", 1, 3);
@@ -104,7 +109,7 @@ TEST(ColModel, swapExchangesEveryMemberWithoutCopying)
     EXPECT_EQ(second.name.c_str(), firstName);
 }
 
-TEST(ColModel, failedAssignmentLeavesAModelThatIsSafeToDestroy)
+TEST(ColModelTest, FailedAssignmentLeavesAModelThatIsSafeToDestroy)
 {
     ColModel source;
     fillModel(source, "source", 1, 7); // 7 vertices: the only block of 84 bytes

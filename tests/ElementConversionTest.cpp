@@ -1,8 +1,11 @@
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
-#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+#include "Bytes.h"
 #include "collision/ElementConversion.h"
 
 namespace {
@@ -24,7 +27,7 @@ void expectBits(const Vertex& actual, float x, float y, float z)
 }
 
 // (x, y, z) becomes (x, -z, y); the negation flips only the sign bit.
-TEST(ElementConversion, axisRuleMapsXYZToXMinusZY)
+TEST(ElementConversionTest, AxisRuleMapsXYZToXMinusZY)
 {
     struct Case {
         VXVertex source;
@@ -44,7 +47,7 @@ TEST(ElementConversion, axisRuleMapsXYZToXMinusZY)
     }
 }
 
-TEST(ElementConversion, convertVerticesConvertsEachElementInPlaceOfIndex)
+TEST(ElementConversionTest, ConvertVerticesConvertsEachElementInPlaceOfIndex)
 {
     const VXVertex source[3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
     Vertex target[4];
@@ -60,7 +63,21 @@ TEST(ElementConversion, convertVerticesConvertsEachElementInPlaceOfIndex)
     expectBits(untouched, 11, 12, 13);
 }
 
-TEST(ElementConversion, sphereCentreFollowsTheAxisRuleAndRadiusIsKept)
+// The block read from the source becomes the model's vertex block: each point turns
+// by the axis rule where it lies, the sign of a zero included.
+TEST(ElementConversionTest, ConvertsVerticesWhereTheyLie)
+{
+    VXVertex points[3] = {{1, 2, 3}, {5, 7, 0}, {-4, qnan, inf}};
+    convertVerticesInPlace(points, 3);
+    Vertex converted[3];
+    std::memcpy(converted, points, sizeof converted);
+    expectBits(converted[0], 1, -3, 2);
+    expectBits(converted[1], 5, -0.0f, 7);
+    expectBits(converted[2], -4, -inf, qnan);
+    convertVerticesInPlace(nullptr, 0); // an empty array has no block
+}
+
+TEST(ElementConversionTest, SphereCentreFollowsTheAxisRuleAndRadiusIsKept)
 {
     const float radii[] = {4, -2.5f, 0, qnan};
     for (float radius : radii) {
@@ -71,7 +88,7 @@ TEST(ElementConversion, sphereCentreFollowsTheAxisRuleAndRadiusIsKept)
     }
 }
 
-TEST(ElementConversion, packFacesKeepsLowIndexBitsMaterialAndLight)
+TEST(ElementConversionTest, PackFacesKeepsLowIndexBitsMaterialAndLight)
 {
     ColFace source[2];
     source[0] = ColFace{65536, 65537, 3, {9, 1, 200, 7}};
@@ -92,7 +109,7 @@ TEST(ElementConversion, packFacesKeepsLowIndexBitsMaterialAndLight)
 
 // One component: times 128, truncated toward zero; outside the int16 range or NaN
 // stores -32768 and says it was clamped.
-TEST(ElementConversion, fixedPointTruncatesTowardZeroAndClampsOutOfRange)
+TEST(ElementConversionTest, FixedPointTruncatesTowardZeroAndClampsOutOfRange)
 {
     struct Case {
         float component;
@@ -130,7 +147,7 @@ TEST(ElementConversion, fixedPointTruncatesTowardZeroAndClampsOutOfRange)
     }
 }
 
-TEST(ElementConversion, fixedPointVertexCountsClampedComponents)
+TEST(ElementConversionTest, FixedPointVertexCountsClampedComponents)
 {
     struct Case {
         Vertex source;

@@ -2,13 +2,18 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+#include "AllocationCounters.h"
+#include "ByteChecks.h"
+#include "MessageChecks.h"
+#include "RecordingStreams.h"
 #include "serial/FourCCString.h"
 #include "serial/RsMemoryStream.h"
 
 namespace {
 
-TEST(FourCCString, readsGroupsUpToTheFirstZeroByte)
+TEST(FourCCStringTest, ReadsGroupsUpToTheFirstZeroByte)
 {
     struct Case {
         Bytes stream;
@@ -38,7 +43,7 @@ TEST(FourCCString, readsGroupsUpToTheFirstZeroByte)
     }
 }
 
-TEST(FourCCString, nameWithoutZeroUpToTheEndFails)
+TEST(FourCCStringTest, NameWithoutZeroUpToTheEndFails)
 {
     const Bytes streams[] = {
         {},
@@ -55,7 +60,7 @@ TEST(FourCCString, nameWithoutZeroUpToTheEndFails)
     }
 }
 
-TEST(FourCCString, sizesRoundUpToWholeGroups)
+TEST(FourCCStringTest, SizesRoundUpToWholeGroups)
 {
     struct Case {
         uint32_t requested, count;
@@ -82,7 +87,7 @@ TEST(FourCCString, sizesRoundUpToWholeGroups)
 
 // The counted operations call the replaced count rule: a stored count of 5 loads
 // as 8 bytes, and is stored back as 8.
-TEST(FourCCString, countedLoadAndStoreUseTheRoundedCount)
+TEST(FourCCStringTest, CountedLoadAndStoreUseTheRoundedCount)
 {
     const Bytes stream = Bytes().u32(5).text("ABCDE").zeros(3);
     RecordingInStream in(stream.bytes);
@@ -111,7 +116,7 @@ TEST(FourCCString, countedLoadAndStoreUseTheRoundedCount)
     EXPECT_LT(watch.largest(), 64u);
 }
 
-TEST(FourCCStringOptionalPadding, storesTwoZeroBytesOnlyWhenPresent)
+TEST(OptionalPaddingTest, StoresTwoZeroBytesOnlyWhenPresent)
 {
     const Bytes stream{1, 2, 3, 4};
     for (bool present : {false, true}) {

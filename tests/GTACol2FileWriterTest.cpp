@@ -6,7 +6,15 @@
 
 #include <unistd.h>
 
-#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+#include "ByteChecks.h"
+#include "Conversions.h"
+#include "MessageChecks.h"
+#include "ModelFixtures.h"
+#include "RecordingStreams.h"
+#include "SourceFileBuilder.h"
+#include "TempDir.h"
 #include "col2/ColDataHeader.h"
 #include "col2/GTACol2FileWriter.h"
 #include "collision/VXColFileReader.h"
@@ -28,7 +36,7 @@ struct Col2Header {
 Bytes col2Entry(const Col2Header& h, const Bytes& sections)
 {
     Bytes entry;
-    entry.text("COL2").u32(h.size).col2Name(h.name);
+    entry.text("COL2").u32(h.size).textField(h.name, 24);
     for (float value : h.bounds)
         entry.f32(value);
     entry.u16(h.sphereCount).u16(h.boxCount).u16(h.faceCount).u16(0);
@@ -197,7 +205,7 @@ std::vector<WriterCase> writerCases()
     };
 }
 
-TEST(GTACol2FileWriter, writesEachModelShapeAsOneCompleteEntry)
+TEST(GTACol2FileWriterTest, WritesEachModelShapeAsOneCompleteEntry)
 {
     for (const WriterCase& c : writerCases()) {
         SCOPED_TRACE(c.what);
@@ -212,7 +220,7 @@ TEST(GTACol2FileWriter, writesEachModelShapeAsOneCompleteEntry)
     }
 }
 
-TEST(GTACol2FileWriter, writesEntriesBackToBack)
+TEST(GTACol2FileWriterTest, WritesEntriesBackToBack)
 {
     const std::vector<WriterCase> cases = writerCases();
     RsMemoryOutStream out;
@@ -228,7 +236,7 @@ TEST(GTACol2FileWriter, writesEntriesBackToBack)
     EXPECT_TRUE(sameBytes(out.bytes, expected));
 }
 
-TEST(GTACol2FileWriter, nameFieldHoldsAtMost23Characters)
+TEST(GTACol2FileWriterTest, NameFieldHoldsAtMost23Characters)
 {
     struct Case {
         const char* name;
@@ -253,12 +261,12 @@ TEST(GTACol2FileWriter, nameFieldHoldsAtMost23Characters)
         ASSERT_EQ(out.bytes.size(), start + 108);
         const std::vector<uint8_t> field(out.bytes.begin() + long(start) + 8,
                                          out.bytes.begin() + long(start) + 32);
-        EXPECT_TRUE(sameBytes(field, Bytes().col2Name(c.stored)));
+        EXPECT_TRUE(sameBytes(field, Bytes().textField(c.stored, 24)));
         EXPECT_EQ(writer.truncatedNames(), c.truncatedSoFar);
     }
 }
 
-TEST(GTACol2FileWriter, countsClampedComponentsOverAllEntries)
+TEST(GTACol2FileWriterTest, CountsClampedComponentsOverAllEntries)
 {
     RsMemoryOutStream out;
     GTACol2FileWriter writer(out);
@@ -278,7 +286,7 @@ TEST(GTACol2FileWriter, countsClampedComponentsOverAllEntries)
 
 // COL2 counts and face indices are 16 bits wide; a model that does not fit is
 // refused before any byte of it is written.
-TEST(GTACol2FileWriter, refusesModelsBeyondTheSixteenBitFields)
+TEST(GTACol2FileWriterTest, RefusesModelsBeyondTheSixteenBitFields)
 {
     struct Case {
         void (*fill)(ColModel&);
@@ -319,7 +327,7 @@ TEST(GTACol2FileWriter, refusesModelsBeyondTheSixteenBitFields)
     }
 }
 
-TEST(GTACol2FileWriter, acceptsTheLargestCountAndIndex)
+TEST(GTACol2FileWriterTest, AcceptsTheLargestCountAndIndex)
 {
     ColModel model;
     model.spheres.resize(65535);
@@ -331,7 +339,7 @@ TEST(GTACol2FileWriter, acceptsTheLargestCountAndIndex)
     EXPECT_EQ(u16At(bytes, bytes.size() - 8), 65535);
 }
 
-TEST(GTACol2FileWriter, failedAllocationWritesNothing)
+TEST(GTACol2FileWriterTest, FailedAllocationWritesNothing)
 {
     struct Case {
         size_t failingBytes;
@@ -358,7 +366,7 @@ TEST(GTACol2FileWriter, failedAllocationWritesNothing)
     }
 }
 
-TEST(GTACol2FileWriter, faceGroupCountIsStoredOnlyWhenThereAreGroups)
+TEST(GTACol2FileWriterTest, FaceGroupCountIsStoredOnlyWhenThereAreGroups)
 {
     const Bytes stream{1, 2, 3, 4};
     for (uint32_t count : {0u, 3u}) {
@@ -374,7 +382,7 @@ TEST(GTACol2FileWriter, faceGroupCountIsStoredOnlyWhenThereAreGroups)
     }
 }
 
-TEST(GTACol2ColDataHeader, needsAVersionToLoadOrStore)
+TEST(ColDataHeaderTest, NeedsAVersionToLoadOrStore)
 {
     const Bytes block = Bytes().zeros(40).u16(0x1234).zeros(6).u32(10).zeros(24);
     ASSERT_EQ(block.size(), 76u);
@@ -403,7 +411,7 @@ TEST(GTACol2ColDataHeader, needsAVersionToLoadOrStore)
     }
 }
 
-TEST(GTACol2FileWriter, fileIsCompleteAfterFinish)
+TEST(GTACol2FileWriterTest, FileIsCompleteAfterFinish)
 {
     TempDir dir;
     const std::string path = dir.path("out.col");
@@ -421,7 +429,7 @@ TEST(GTACol2FileWriter, fileIsCompleteAfterFinish)
                           "failed to open file " + unwritable + " for binary writing");
 }
 
-TEST(GTACol2FileWriter, finishReportsWhatTheDiskRefused)
+TEST(GTACol2FileWriterTest, FinishReportsWhatTheDiskRefused)
 {
     if (access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "no /dev/full on this system";
@@ -444,19 +452,6 @@ TEST(GTACol2FileWriter, finishReportsWhatTheDiskRefused)
 
 // ---------------------------------------------------------------------------
 // From source bytes to COL2 bytes
-
-std::vector<uint8_t> convertInMemory(const Bytes& source)
-{
-    RsMemoryInStream in(source.bytes);
-    VXColFileReader reader(in);
-    RsMemoryOutStream out;
-    GTACol2FileWriter writer(out);
-    ColModel model;
-    while (reader.readNext(model))
-        writer.writeModel(model);
-    writer.finish();
-    return out.bytes;
-}
 
 SourceModel namedModel(const std::string& name)
 {
@@ -514,7 +509,7 @@ std::vector<EndToEndCase> endToEndCases()
         {"spheres only: the line is not stored", sourceFile({spheres}), spheresEntry},
         {"an odd vertex count with faces", sourceFile({mesh}), meshEntry},
         {"names of 23 and of 30 characters and an empty name, then 8 ignored bytes",
-         sourceFile({namedModel(name23), namedModel(name30), namedModel("")}).fill(8, 0xFF),
+         Bytes(sourceFile({namedModel(name23), namedModel(name30), namedModel("")})).fill(8, 0xFF),
          col2Entry(header23, {})
              .append(col2Entry(header30, {}))
              .append(col2Entry(emptyHeader, {}))},
@@ -524,29 +519,21 @@ std::vector<EndToEndCase> endToEndCases()
     };
 }
 
-TEST(GTACol2EndToEnd, sourceBytesBecomeTheExpectedCol2Bytes)
+TEST(GTACol2FileWriterTest, SourceBytesBecomeTheExpectedCol2Bytes)
 {
     for (const EndToEndCase& c : endToEndCases()) {
         SCOPED_TRACE(c.what);
-        EXPECT_TRUE(sameBytes(convertInMemory(c.source), c.expected));
+        EXPECT_TRUE(sameBytes(convertInMemory(c.source.bytes), c.expected));
     }
 }
 
-TEST(GTACol2EndToEnd, filesOnDiskGiveTheSameBytes)
+TEST(GTACol2FileWriterTest, FilesOnDiskGiveTheSameBytes)
 {
     TempDir dir;
     for (const EndToEndCase& c : endToEndCases()) {
         SCOPED_TRACE(c.what);
         const std::string source = dir.writeFile("level.col", c.source.bytes);
-        const std::string output = dir.path("level2.col");
-        {
-            VXColFileReader reader(source.c_str());
-            GTACol2FileWriter writer(output.c_str());
-            ColModel model;
-            while (reader.readNext(model))
-                writer.writeModel(model);
-            writer.finish();
-        }
+        convertFile(source, dir.path("level2.col"));
         EXPECT_TRUE(sameBytes(dir.readFile("level2.col"), c.expected));
     }
 }

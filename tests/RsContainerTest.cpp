@@ -2,7 +2,10 @@
 #include <memory>
 #include <string>
 
-#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+#include "AllocationCounters.h"
+#include "MessageChecks.h"
 #include "collision/ColElements.h"
 #include "collision/VXElements.h"
 #include "serial/RsContainer.h"
@@ -27,7 +30,7 @@ void fillLines(DataContainer<Line>& lines, uint32_t n, float first)
         lines.data[i] = lineFrom(first + 10 * float(i));
 }
 
-TEST(RsContainer, startsEmptyAndAllocatingZeroReadsNothing)
+TEST(RsContainerTest, StartsEmptyAndAllocatingZeroReadsNothing)
 {
     ClonableContainer<Vertex> vertices;
     EXPECT_EQ(vertices.count, 0u);
@@ -42,7 +45,7 @@ TEST(RsContainer, startsEmptyAndAllocatingZeroReadsNothing)
     EXPECT_EQ(vertices.data, nullptr);
 }
 
-TEST(RsContainer, copiesTheSourceIntoOneBlockOfItsOwn)
+TEST(RsContainerTest, CopiesTheSourceIntoOneBlockOfItsOwn)
 {
     const Vertex source[3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
     AllocationWatch watch;
@@ -54,7 +57,7 @@ TEST(RsContainer, copiesTheSourceIntoOneBlockOfItsOwn)
     EXPECT_EQ(std::memcmp(vertices.data, source, sizeof source), 0);
 }
 
-TEST(RsContainer, assignmentGivesADeepCopyOfExactlyTheSourceCount)
+TEST(RsContainerTest, AssignmentGivesADeepCopyOfExactlyTheSourceCount)
 {
     struct Case {
         uint32_t sourceCount, targetCount;
@@ -81,7 +84,7 @@ TEST(RsContainer, assignmentGivesADeepCopyOfExactlyTheSourceCount)
     }
 }
 
-TEST(RsContainer, selfAssignmentKeepsElementsAndBlock)
+TEST(RsContainerTest, SelfAssignmentKeepsElementsAndBlock)
 {
     DataContainer<Line> lines;
     fillLines(lines, 2, 1);
@@ -100,7 +103,7 @@ TEST(RsContainer, selfAssignmentKeepsElementsAndBlock)
     EXPECT_STREQ(names.data[1].c_str(), "writing");
 }
 
-TEST(RsContainer, atChecksTheIndexAgainstTheCount)
+TEST(RsContainerTest, AtChecksTheIndexAgainstTheCount)
 {
     DataContainer<Line> lines;
     fillLines(lines, 3, 1);
@@ -133,7 +136,7 @@ struct Huge {
     char bytes[1 << 20];
 };
 
-TEST(RsContainer, failedAllocationLeavesTheContainerEmpty)
+TEST(RsContainerTest, FailedAllocationLeavesTheContainerEmpty)
 {
     {
         ClonableContainer<Huge> huge;
@@ -170,7 +173,29 @@ TEST(RsContainer, failedAllocationLeavesTheContainerEmpty)
     }
 }
 
-TEST(RsContainer, stringArrayOwnsCopiesOfItsTexts)
+// A block converted where it lies passes to a container of the target records: the
+// same block, uncopied; the taker's old block is freed, the giver left empty.
+TEST(RsContainerTest, AdoptBlockTakesTheBlockOfRecordsLaidOutAlike)
+{
+    const VXVertex points[2] = {{1, 2, 3}, {4, 5, 6}};
+    DataContainer<VXVertex> giver(2, points);
+    DataContainer<Vertex> taker;
+    taker.resize(3);
+    const VXVertex* block = giver.data;
+    taker.adoptBlock(giver);
+    EXPECT_EQ(static_cast<const void*>(taker.data), static_cast<const void*>(block));
+    ASSERT_EQ(taker.count, 2u);
+    EXPECT_EQ(taker.data[1].z, 6);
+    EXPECT_EQ(giver.count, 0u);
+    EXPECT_EQ(giver.data, nullptr);
+
+    DataContainer<VXVertex> empty;
+    taker.adoptBlock(empty);
+    EXPECT_EQ(taker.count, 0u);
+    EXPECT_EQ(taker.data, nullptr);
+}
+
+TEST(RsContainerTest, StringArrayOwnsCopiesOfItsTexts)
 {
     char first[] = "reading";
     char second[] = "writing";
@@ -184,7 +209,7 @@ TEST(RsContainer, stringArrayOwnsCopiesOfItsTexts)
     EXPECT_TRUE(names.at(2).empty());
 }
 
-TEST(RsContainer, objectContainerAssignmentCopiesEveryText)
+TEST(RsContainerTest, ObjectContainerAssignmentCopiesEveryText)
 {
     auto source =
         std::make_unique<StringArray>(std::initializer_list<const char*>{"one", "", "three"});
@@ -198,7 +223,7 @@ TEST(RsContainer, objectContainerAssignmentCopiesEveryText)
     EXPECT_STREQ(target.data[2].c_str(), "three");
 }
 
-TEST(RsContainer, ptrArrayLeavesThePartsItPointsTo)
+TEST(RsContainerTest, PtrArrayLeavesThePartsItPointsTo)
 {
     auto first = std::make_unique<Vertex>(Vertex{1, 2, 3});
     auto second = std::make_unique<Vertex>(Vertex{4, 5, 6});
@@ -228,14 +253,14 @@ struct DefinedBytes<FaceGroup> { // only the corners; the face range is filled i
 };
 
 template <typename T>
-class RsContainerNewElement : public ::testing::Test {};
+class RsContainerNewElementTest : public ::testing::Test {};
 
 using ZeroedElementTypes =
     ::testing::Types<Vertex, VXVertex, Line, ColObject<Sphere>, ColObject<Box>,
                      ColGeometry<VXSphere>, ColGeometry<VXBox>, ColFace, FaceGroup>;
-TYPED_TEST_SUITE(RsContainerNewElement, ZeroedElementTypes);
+TYPED_TEST_SUITE(RsContainerNewElementTest, ZeroedElementTypes);
 
-TYPED_TEST(RsContainerNewElement, hasItsDefinedBytesZero)
+TYPED_TEST(RsContainerNewElementTest, HasItsDefinedBytesZero)
 {
     DataContainer<TypeParam> elements;
     elements.resize(3);

@@ -1,7 +1,9 @@
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -12,7 +14,13 @@
 #include <sys/resource.h>
 #endif
 
-#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+#include "ByteChecks.h"
+#include "Conversions.h"
+#include "MessageChecks.h"
+#include "SourceFileBuilder.h"
+#include "TempDir.h"
 #include "serial/RsFileStream.h"
 #include "serial/RsMemoryStream.h"
 
@@ -40,7 +48,7 @@ bool descriptorIsOpen(int descriptor)
 #endif
 }
 
-TEST(RsFileStream, openFailureNamesPathKindAndDirection)
+TEST(RsFileStreamTest, OpenFailureNamesPathKindAndDirection)
 {
     TempDir dir;
     const std::string path = dir.path("no such folder/level.col");
@@ -70,7 +78,7 @@ TEST(RsFileStream, openFailureNamesPathKindAndDirection)
 
 // Reading opens "r"/"rb" (read only, the file kept), writing "w"/"wb" (write only,
 // the file truncated); text and binary differ in nothing else on this platform.
-TEST(RsFileStream, opensForReadingOrTruncatingWrite)
+TEST(RsFileStreamTest, OpensForReadingOrTruncatingWrite)
 {
     TempDir dir;
     struct Case {
@@ -106,7 +114,7 @@ TEST(RsFileStream, opensForReadingOrTruncatingWrite)
     }
 }
 
-TEST(RsFileStream, registersEachOpenHandleAndClosesItOnce)
+TEST(RsFileStreamTest, RegistersEachOpenHandleAndClosesItOnce)
 {
     TempDir dir;
     const std::string path = dir.writeFile("reopened.bin", {7});
@@ -131,7 +139,7 @@ TEST(RsFileStream, registersEachOpenHandleAndClosesItOnce)
     }
 }
 
-TEST(RsFileStream, closesOnlyHandlesFoundInTheTable)
+TEST(RsFileStreamTest, ClosesOnlyHandlesFoundInTheTable)
 {
     TempDir dir;
     const std::string path = dir.writeFile("unlisted.bin", {1});
@@ -149,7 +157,7 @@ TEST(RsFileStream, closesOnlyHandlesFoundInTheTable)
     std::fclose(handle);
 }
 
-TEST(RsFileStream, nameTablesAreIndexedByTheFlags)
+TEST(RsFileStreamTest, NameTablesAreIndexedByTheFlags)
 {
     EXPECT_STREQ(RsFileStream::directionNames.at(0).c_str(), "reading");
     EXPECT_STREQ(RsFileStream::directionNames.at(1).c_str(), "writing");
@@ -207,7 +215,7 @@ void checkReadsAndPositions(RsInStream& in)
     EXPECT_EQ(in.size(), 3u);
 }
 
-TEST(RsFileInStream, readsWholeRecordsAndFailsLikeTheMemoryStream)
+TEST(RsFileInStreamTest, ReadsWholeRecordsAndFailsLikeTheMemoryStream)
 {
     TempDir dir;
     const std::vector<uint8_t> bytes = {1, 2, 3};
@@ -223,7 +231,7 @@ TEST(RsFileInStream, readsWholeRecordsAndFailsLikeTheMemoryStream)
     }
 }
 
-TEST(RsFileInStream, keepsTheSizeMeasuredAtOpen)
+TEST(RsFileInStreamTest, KeepsTheSizeMeasuredAtOpen)
 {
     TempDir dir;
     const std::string path = dir.writeFile("growing.bin", std::vector<uint8_t>(10, 1));
@@ -239,7 +247,7 @@ TEST(RsFileInStream, keepsTheSizeMeasuredAtOpen)
     EXPECT_EQ(in.remaining(), 3u);
 }
 
-TEST(RsFileInStream, readsLittleEndianValuesAndChecksMagic)
+TEST(RsFileInStreamTest, ReadsLittleEndianValuesAndChecksMagic)
 {
     TempDir dir;
     RsFileInStream in(
@@ -255,7 +263,7 @@ TEST(RsFileInStream, readsLittleEndianValuesAndChecksMagic)
 
 // Positions of the format are 32 bits wide; a file of 4 GiB or more is refused at
 // open, and closed again. Sparse files stand in for large ones.
-TEST(RsFileInStream, refusesFilesOfFourGibibytesOrMore)
+TEST(RsFileInStreamTest, RefusesFilesOfFourGibibytesOrMore)
 {
     TempDir dir;
     struct Case {
@@ -299,7 +307,7 @@ TEST(RsFileInStream, refusesFilesOfFourGibibytesOrMore)
     }
 }
 
-TEST(RsFileOutStream, createsOrTruncatesAndWritesExactBytes)
+TEST(RsFileOutStreamTest, CreatesOrTruncatesAndWritesExactBytes)
 {
     TempDir dir;
     const std::string path = dir.writeFile("out.col", std::vector<uint8_t>(50, 9));
@@ -318,7 +326,7 @@ TEST(RsFileOutStream, createsOrTruncatesAndWritesExactBytes)
     EXPECT_TRUE(dir.readFile("new.col").empty());
 }
 
-TEST(RsFileOutStream, zeroLengthWriteFailsButWriteBlockSkipsIt)
+TEST(RsFileOutStreamTest, ZeroLengthWriteFailsButWriteBlockSkipsIt)
 {
     TempDir dir;
     const uint8_t byte = 5;
@@ -338,7 +346,7 @@ TEST(RsFileOutStream, zeroLengthWriteFailsButWriteBlockSkipsIt)
 
 // Small writes only reach the buffer; the flush is where a full disk shows, and it
 // names every byte handed over since the last successful flush.
-TEST(RsFileOutStream, flushReportsTheBytesThatCouldNotBeWritten)
+TEST(RsFileOutStreamTest, FlushReportsTheBytesThatCouldNotBeWritten)
 {
     if (access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "no /dev/full on this system";
@@ -393,7 +401,7 @@ private:
 };
 #endif
 
-TEST(RsFileOutStream, flushNamesOnlyTheBytesSinceTheLastSuccessfulFlush)
+TEST(RsFileOutStreamTest, FlushNamesOnlyTheBytesSinceTheLastSuccessfulFlush)
 {
     TempDir dir;
     const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -406,6 +414,76 @@ TEST(RsFileOutStream, flushNamesOnlyTheBytesSinceTheLastSuccessfulFlush)
         out.flush();
         out.write(bytes, 8);
         EXPECT_THROWS_MESSAGE(out.flush(), "failed writing 8 Byte to file");
+    }
+}
+
+// A source file of its own for each job: a model whose arrays grow with `seed`, so
+// that the outputs differ in size and content from job to job.
+std::vector<uint8_t> threadedSourceFile(int seed)
+{
+    std::vector<SourceModel> models;
+    for (int entry = 0; entry < 1 + seed % 3; ++entry) {
+        SourceModel model;
+        model.name = "model" + std::to_string(seed) + "_" + std::to_string(entry);
+        model.boundingSphere[3] = float(seed);
+        for (int i = 0; i < 1 + seed % 4; ++i)
+            model.spheres.push_back({float(i), float(seed), 0.5f, 2, {uint8_t(i), 0, 0, 9}});
+        for (int i = 0; i < 30 + 17 * seed; ++i)
+            model.vertices.push_back({float(i % 200), float(seed % 100) / 8, -float(i % 50)});
+        for (int i = 0; i + 2 < int(model.vertices.size()); ++i)
+            model.faces.push_back({uint32_t(i), uint32_t(i + 1), uint32_t(i + 2)});
+        model.lines.push_back({{1, 2, 3}, {float(seed), 5, 6}});
+        models.push_back(model);
+    }
+    return sourceFile(models);
+}
+
+// Streams are opened and closed on several threads at once, as a run that converts
+// files in parallel does, with failed opens among them: every output holds the
+// bytes of a conversion on one thread, and the table of open files ends empty.
+TEST(RsFileStreamTest, ThreadsConvertingFilesAtOnceGiveTheBytesOfOneThread)
+{
+    TempDir dir;
+    constexpr int jobs = 96;
+    constexpr int threads = 8;
+    std::vector<std::vector<uint8_t>> expected;
+    for (int job = 0; job < jobs; ++job)
+        expected.push_back(convertInMemory(
+            readFile(dir.writeFile("levels/" + std::to_string(job) + ".col",
+                                   threadedSourceFile(job)))));
+    // Every seventh job names a source that is not there.
+    auto sourcePath = [&](int job) {
+        return dir.path((job % 7 == 6 ? "missing/" : "levels/") + std::to_string(job) + ".col");
+    };
+    auto outputPath = [&](int job) { return dir.path(std::to_string(job) + ".out"); };
+
+    const size_t openBefore = RsFileStream::openFiles.size();
+    std::atomic<int> next{0};
+    std::vector<std::string> failures(jobs);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&] {
+            for (int job = next++; job < jobs; job = next++) {
+                try {
+                    convertFile(sourcePath(job), outputPath(job));
+                } catch (const RsString& message) {
+                    failures[job] = message.c_str();
+                }
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+
+    EXPECT_EQ(RsFileStream::openFiles.size(), openBefore);
+    for (int job = 0; job < jobs; ++job) {
+        SCOPED_TRACE(job);
+        if (job % 7 == 6) {
+            EXPECT_EQ(failures[job], "failed to open file " + sourcePath(job) + " for binary reading");
+            EXPECT_FALSE(fileExists(outputPath(job)));
+        } else {
+            EXPECT_EQ(failures[job], "");
+            EXPECT_TRUE(sameBytes(readFile(outputPath(job)), expected[job]));
+        }
     }
 }
 

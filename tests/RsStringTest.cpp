@@ -1,11 +1,14 @@
 #include <string>
 
-#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+#include "AllocationCounters.h"
+#include "MessageChecks.h"
 #include "serial/RsString.h"
 
 namespace {
 
-TEST(RsString, nullAndEmptyTextHoldNothing)
+TEST(RsStringTest, NullAndEmptyTextHoldNothing)
 {
     const char* const sources[] = {nullptr, ""};
     for (const char* source : sources) {
@@ -19,7 +22,7 @@ TEST(RsString, nullAndEmptyTextHoldNothing)
     }
 }
 
-TEST(RsString, ownsItsOwnCopy)
+TEST(RsStringTest, OwnsItsOwnCopy)
 {
     char source[] = "level01";
     RsString text(source);
@@ -39,7 +42,7 @@ TEST(RsString, ownsItsOwnCopy)
 // The text is formatted into a first buffer of `hint` bytes; a longer text is
 // formatted again straight into its final array. Either way the heap sees exactly
 // one block, the final text, and the text is never cut.
-TEST(RsString, formatsOnceWhenTextFitsAndNeverCuts)
+TEST(RsStringTest, FormatsOnceWhenTextFitsAndNeverCuts)
 {
     const unsigned hints[] = {0, 1, 2, 3, 32, 64, 255, 256, 257, 1000};
     const size_t lengths[] = {1, 2, 3, 31, 32, 63, 64, 65, 255, 256, 257, 1000};
@@ -58,7 +61,7 @@ TEST(RsString, formatsOnceWhenTextFitsAndNeverCuts)
     }
 }
 
-TEST(RsString, replacesPlaceholdersAndNothingElse)
+TEST(RsStringTest, ReplacesPlaceholdersAndNothingElse)
 {
     struct Case {
         RsString text;
@@ -81,13 +84,13 @@ TEST(RsString, replacesPlaceholdersAndNothingElse)
         EXPECT_STREQ(c.text.c_str(), c.expected);
 }
 
-TEST(RsString, emptyFormatResultThrows)
+TEST(RsStringTest, EmptyFormatResultThrows)
 {
     EXPECT_THROWS_MESSAGE(RsString("%s", 64, ""), "failed to build String");
     EXPECT_THROWS_MESSAGE(RsString("%s%s", 2, "", ""), "failed to build String");
 }
 
-TEST(RsString, assignmentCopiesAndSelfAssignmentKeepsText)
+TEST(RsStringTest, AssignmentCopiesAndSelfAssignmentKeepsText)
 {
     RsString target("old name");
     RsString source("new name");
@@ -105,7 +108,7 @@ TEST(RsString, assignmentCopiesAndSelfAssignmentKeepsText)
     EXPECT_TRUE(target.empty());
 }
 
-TEST(RsString, failedCopyNamesTheTextLength)
+TEST(RsStringTest, FailedCopyNamesTheTextLength)
 {
     RsString source("hello world"); // 11 characters, 12 bytes with the terminator
     EXPECT_THROWS_MESSAGE_WHEN_FAILING(12, RsString copy(source),

@@ -3,7 +3,12 @@
 
 #include <unistd.h>
 
-#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+#include "AllocationCounters.h"
+#include "ByteChecks.h"
+#include "MessageChecks.h"
+#include "RecordingStreams.h"
 #include "collision/ColElements.h"
 #include "serial/RsFileStream.h"
 #include "serial/RsMemoryStream.h"
@@ -11,7 +16,7 @@
 
 namespace {
 
-TEST(SerializableContainer, emptyContainerStoresOnlyItsZeroCount)
+TEST(SerializableContainerTest, EmptyContainerStoresOnlyItsZeroCount)
 {
     DataContainer<Vertex> empty;
     EXPECT_EQ(empty.byteSize(), 0u);
@@ -28,7 +33,7 @@ TEST(SerializableContainer, emptyContainerStoresOnlyItsZeroCount)
     EXPECT_TRUE(blockOnly.writes.empty());
 }
 
-TEST(SerializableContainer, storesTheCountThenAllElementImagesInOneWrite)
+TEST(SerializableContainerTest, StoresTheCountThenAllElementImagesInOneWrite)
 {
     DataContainer<ColFaceData> faces;
     faces.resize(2);
@@ -45,7 +50,7 @@ TEST(SerializableContainer, storesTheCountThenAllElementImagesInOneWrite)
     EXPECT_EQ(out.writes, (std::vector<uint32_t>{4, 16}));
 }
 
-TEST(SerializableContainer, loadCountedReplacesEveryElement)
+TEST(SerializableContainerTest, LoadCountedReplacesEveryElement)
 {
     struct Case {
         const char* what;
@@ -78,7 +83,7 @@ TEST(SerializableContainer, loadCountedReplacesEveryElement)
     }
 }
 
-TEST(SerializableContainer, loadReadsTheElementBlockAndNoCount)
+TEST(SerializableContainerTest, LoadReadsTheElementBlockAndNoCount)
 {
     const Bytes stream = Bytes().i16(1).i16(-2).i16(3).fill(24, 0x11).u32(0xDEADBEEF);
     DataContainer<FixPointVector<3, 128>> vertices;
@@ -108,7 +113,7 @@ void loadCountedArray(RsInStream& in)
 // A count read from a damaged file must not be trusted with an allocation: when
 // the block cannot follow in the rest of the stream, the read fails at once with
 // the message that reading the block would give.
-TEST(SerializableContainer, countThatCannotFollowFailsBeforeAnyAllocation)
+TEST(SerializableContainerTest, CountThatCannotFollowFailsBeforeAnyAllocation)
 {
     struct Case {
         void (*load)(RsInStream&);
@@ -149,14 +154,14 @@ TEST(SerializableContainer, countThatCannotFollowFailsBeforeAnyAllocation)
     }
 }
 
-TEST(SerializableContainer, streamEndingInsideTheCountFails)
+TEST(SerializableContainerTest, StreamEndingInsideTheCountFails)
 {
     const Bytes stream{1, 0, 0};
     RsMemoryInStream in(stream.bytes);
     EXPECT_THROWS_MESSAGE(loadCountedArray<Vertex>(in), "failed reading 4 Byte from file");
 }
 
-TEST(SerializableContainer, failedBlockWriteNamesTheWholeBlock)
+TEST(SerializableContainerTest, FailedBlockWriteNamesTheWholeBlock)
 {
     if (access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "no /dev/full on this system";

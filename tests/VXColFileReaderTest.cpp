@@ -4,7 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+#include "AllocationCounters.h"
+#include "MessageChecks.h"
+#include "ModelFixtures.h"
+#include "SourceFileBuilder.h"
+#include "TempDir.h"
 #include "collision/ModelConversion.h"
 #include "collision/VXColFileReader.h"
 #include "collision/VXGeometry.h"
@@ -31,7 +37,7 @@ SourceModel emptyModel(const std::string& name, float marker = 0)
     return model;
 }
 
-TEST(VXColFileReader, zeroLimitYieldsNoEntries)
+TEST(VXColFileReaderTest, ZeroLimitYieldsNoEntries)
 {
     const Bytes file = sourceFile({emptyModel("first"), emptyModel("second")}, 0);
     RsMemoryInStream in(file.bytes);
@@ -43,11 +49,13 @@ TEST(VXColFileReader, zeroLimitYieldsNoEntries)
     EXPECT_TRUE(model.name.empty());
 }
 
-TEST(VXColFileReader, eightOrFewerTrailingBytesEndTheEntries)
+TEST(VXColFileReaderTest, EightOrFewerTrailingBytesEndTheEntries)
 {
     for (size_t extra = 0; extra <= 9; ++extra) {
         SCOPED_TRACE(extra);
-        Bytes file = Bytes().u32(0x12345678).sourceName("A").zeros(8);
+        Bytes file;
+        SourceFileBuilder(file).limit(0x12345678).name("A");
+        file.zeros(8);
         file.bytes.resize(4 + extra);
         RsMemoryInStream in(file.bytes);
         VXColFileReader reader(in);
@@ -63,7 +71,7 @@ TEST(VXColFileReader, eightOrFewerTrailingBytesEndTheEntries)
 
 // The model starts right after the group that holds the name's zero: the marker in
 // the bounding sphere radius is found only when the name took the right groups.
-TEST(VXColFileReader, readsNamesInWholeGroups)
+TEST(VXColFileReaderTest, ReadsNamesInWholeGroups)
 {
     struct Case {
         const char* name;
@@ -88,7 +96,7 @@ TEST(VXColFileReader, readsNamesInWholeGroups)
     }
 }
 
-TEST(VXColFileReader, emptyModelConvertsToEmptyContainersAndConvertedBounds)
+TEST(VXColFileReaderTest, EmptyModelConvertsToEmptyContainersAndConvertedBounds)
 {
     SourceModel source = emptyModel("m");
     const float sphere[4] = {1, 2, 3, 4};
@@ -112,7 +120,7 @@ TEST(VXColFileReader, emptyModelConvertsToEmptyContainersAndConvertedBounds)
     EXPECT_TRUE(sameModel(model, expected));
 }
 
-TEST(VXColFileReader, convertsEveryArrayIntoTargetAxes)
+TEST(VXColFileReaderTest, ConvertsEveryArrayIntoTargetAxes)
 {
     SourceModel source = emptyModel("full");
     source.spheres = {{0, 1, 2, 0.5f, {3, 0, 0, 255}}, {inf, qnan, 0, -1, {1, 2, 3, 4}}};
@@ -162,7 +170,7 @@ TEST(VXColFileReader, convertsEveryArrayIntoTargetAxes)
     EXPECT_EQ(model.faceGroups.count, 0u);
 }
 
-TEST(VXColFileReader, refusesBoxesOnceTheyAreRead)
+TEST(VXColFileReaderTest, RefusesBoxesOnceTheyAreRead)
 {
     SourceModel source = emptyModel("boxed");
     source.spheres = {{0, 0, 0, 1, {}}};
@@ -177,7 +185,7 @@ TEST(VXColFileReader, refusesBoxesOnceTheyAreRead)
     EXPECT_EQ(in.tell(), 4u + 8u + 40u + (4u + 20u) + 4u + (4u + 28u));
 }
 
-TEST(VXColFileReader, cutFileFailsWithTheSizeOfTheCutRead)
+TEST(VXColFileReaderTest, CutFileFailsWithTheSizeOfTheCutRead)
 {
     SourceModel source = emptyModel("cut");
     source.vertices = {{1, 2, 3}};
@@ -211,7 +219,7 @@ TEST(VXColFileReader, cutFileFailsWithTheSizeOfTheCutRead)
 // A damaged count in each of the five arrays, and a name without a zero up to the
 // end of the file: each fails at once with the read it would need, and nothing of
 // the damaged size is ever allocated.
-TEST(VXColFileReader, damagedCountsFailWithoutBigAllocations)
+TEST(VXColFileReaderTest, DamagedCountsFailWithoutBigAllocations)
 {
     struct Case {
         int damaged; // 0 spheres, 1 lines, 2 boxes, 3 vertices, 4 faces; -1 the name
@@ -236,7 +244,8 @@ TEST(VXColFileReader, damagedCountsFailWithoutBigAllocations)
         if (c.damaged < 0) {
             file.padTo(100, 'x');
         } else {
-            file.sourceName("bad").zeros(40);
+            SourceFileBuilder(file).name("bad");
+            file.zeros(40);
             for (int array = 0; array < c.damaged; ++array)
                 file.u32(0);
             file.u32(c.count).padTo(100, 0);
@@ -273,7 +282,7 @@ Bytes sourceArrays(const SourceModel& model)
 
 // The array at position n + 1 must be empty (the reader passes n = 1: the boxes);
 // it is refused once it has been read, and nothing after it is read.
-TEST(VXColFileReader, geometryRefusesTheArrayAfterPositionN)
+TEST(VXColFileReaderTest, GeometryRefusesTheArrayAfterPositionN)
 {
     SourceModel one;
     one.spheres = {{1, 2, 3, 4, {}}};
@@ -309,7 +318,7 @@ TEST(VXColFileReader, geometryRefusesTheArrayAfterPositionN)
 
 // Boxes never come through the reader, but the conversion takes them: corner 0
 // becomes min and corner 1 max, each by the axis rule, and nothing sorts them.
-TEST(VXColFileReader, conversionTurnsBoxCornersWithoutSortingThem)
+TEST(VXColFileReaderTest, ConversionTurnsBoxCornersWithoutSortingThem)
 {
     SourceModel source;
     source.boxes = {{{0, 0, 0}, {1, 1, 1}, {1, 2, 3, 4}}, {{-1, -2, -3}, {4, 5, 6}, {}}};
@@ -330,7 +339,7 @@ TEST(VXColFileReader, conversionTurnsBoxCornersWithoutSortingThem)
     expectVertex(model.boxes.data[1].max, 4, -6, 5);
 }
 
-TEST(VXColFileReader, eachEntryReplacesTheWholeModel)
+TEST(VXColFileReaderTest, EachEntryReplacesTheWholeModel)
 {
     SourceModel first = emptyModel("first", 1);
     first.spheres = {{1, 1, 1, 1, {}}, {2, 2, 2, 2, {}}};
@@ -338,7 +347,7 @@ TEST(VXColFileReader, eachEntryReplacesTheWholeModel)
     first.faces = {{0, 1, 2}};
     SourceModel second = emptyModel("second", 2);
     second.vertices = {{9, 8, 7}};
-    const Bytes file = sourceFile({first, second}).fill(8, 0xEE);
+    const Bytes file = Bytes(sourceFile({first, second})).fill(8, 0xEE);
     RsMemoryInStream in(file.bytes);
     VXColFileReader reader(in);
 
@@ -362,7 +371,7 @@ TEST(VXColFileReader, eachEntryReplacesTheWholeModel)
     EXPECT_STREQ(model.name.c_str(), "second");
 }
 
-TEST(VXColFileReader, failedEntryLeavesTheModelAsItWas)
+TEST(VXColFileReaderTest, FailedEntryLeavesTheModelAsItWas)
 {
     SourceModel good = emptyModel("good", 7);
     good.vertices = {{1, 2, 3}, {4, 5, 6}};
@@ -406,13 +415,13 @@ TEST(VXColFileReader, failedEntryLeavesTheModelAsItWas)
     }
 }
 
-TEST(VXColFileReader, opensTheFileAtItsPath)
+TEST(VXColFileReaderTest, OpensTheFileAtItsPath)
 {
     TempDir dir;
     SourceModel source = emptyModel("onDisk", 3);
     source.vertices = {{1, 2, 3}};
     const std::string path =
-        dir.writeFile("level.col", sourceFile({source, emptyModel("next")}).bytes);
+        dir.writeFile("level.col", sourceFile({source, emptyModel("next")}));
     const size_t openBefore = RsFileStream::openFiles.size();
     {
         VXColFileReader reader(path.c_str());

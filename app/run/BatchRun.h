@@ -1,16 +1,24 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/string.h>
 
 #include "BatchObserver.h"
+#include "FileId.h"
+#include "collision/ColModelChecks.h"
+#include "collision/ColNameTable.h"
 
 // One source file and the COL2 file it becomes.
 struct BatchJob {
-    wxString source;
+    wxString source; // the paths as text, for messages
     wxString output;
+    std::string sourcePath; // the file system's own bytes, by which the files are opened
+    std::string outputPath;
+    FileId sourceId; // the file the listing found
 };
 
 struct BatchSummary {
@@ -18,38 +26,69 @@ struct BatchSummary {
     size_t failed = 0;       // source files that failed
     uint64_t models = 0;     // entries written
     uint64_t bytesWritten = 0;
-    double seconds = 0;
+    double seconds = 0;      // the listing and the conversion
     bool stopped = false;    // the observer asked the run to stop before a file
+    size_t checkNotices = 0; // what the game checks found in the outputs
 };
 
 // The conversion of a levels folder into an output folder, shared by the window and
 // the command-line program. Needs wxBase only.
 class BatchRun {
 public:
+    // Paths as text (the window). Throws RsString when one cannot be converted to a
+    // file name of this system.
     BatchRun(const wxString& levelsPath, const wxString& outputPath, BatchObserver& observer);
+    // Paths as the file system's bytes (the command line).
+    BatchRun(const std::string& levelsPath, const std::string& outputPath,
+             BatchObserver& observer);
 
     // Every "*.col" below the levels folder (any letter case, hidden entries
     // included), in listing order, with its output path: the output folder, the name
     // of the folder that directly holds the source, extension "col". Links to folders
-    // are followed, but a folder already visited is not entered again; only regular
-    // files are listed. What is skipped is reported as a notice.
+    // are followed; a folder that holds itself through a link is not entered again,
+    // and the output folder is left out where it lies inside the levels tree. Only
+    // regular files are listed. What is skipped is told to the observer.
     std::vector<BatchJob> list();
 
     // False when the last list() could not open the levels folder.
     bool levelsListed() const { return listed; }
 
+    // False when the output folder does not exist (or is no folder).
+    bool outputFolderExists() const;
+
     // Converts the jobs in order. Each output is written to a temporary file in the
-    // output folder and renamed over its final name only when the source converted
-    // completely. Stops at the first failure unless `keepGoing`, and before a file
-    // when the observer asks it to stop.
+    // output folder and takes its final name only when the source converted
+    // completely; an output never replaces a source of the run. Stops at the first
+    // failure unless `keepGoing`, and before a file when the observer asks it to
+    // stop. First removes temporaries that an earlier, killed run left behind.
     BatchSummary convert(const std::vector<BatchJob>& jobs, bool keepGoing = false);
 
 private:
-    // Converts one file; throws RsString on failure. Returns the entries written.
-    uint64_t convertFile(const BatchJob& job, uint64_t& bytesWritten);
+    // What one converted file gave.
+    struct FileResult {
+        uint64_t models = 0;
+        uint64_t bytesWritten = 0;
+        bool replaced = false; // an earlier file had the output's name
+        FileId replacedId;
+        FileId writtenId;
+        ColModelChecks checks; // what the game would do badly with the output
+    };
 
-    wxString levels;
-    wxString output;
+    // Converts one file; throws RsString on failure.
+    FileResult convertFile(const BatchJob& job) const;
+    void tellLosses(const BatchJob& job, uint64_t clamped, uint32_t truncated) const;
+    // Tells what the game checks found in an output just committed.
+    void reportChecks(const BatchJob& job, const ColModelChecks& checks);
+
+    std::string levels;
+    std::string output;
     BatchObserver& observer;
     bool listed = false;
+    double listingSeconds = 0;
+    // The sources of the jobs being converted, by the file they are: no output may
+    // take the place of one of them.
+    std::unordered_map<FileId, wxString, FileIdHash> sources;
+    // The model names of the outputs written so far, for names repeated across them.
+    ColNameTable names;
+    size_t checkNotices = 0;
 };

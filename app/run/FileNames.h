@@ -11,9 +11,18 @@
 // conversion. Throws RsString naming the path when it cannot be converted.
 std::string narrowPath(const wxString& path);
 
-// What names one output file: the path itself where file names are case-sensitive,
-// its upper-case form where they are not (Windows: "A.col" and "a.col" are one file).
-wxString outputNameKey(const wxString& path);
+// A file name as text for messages: its UTF-8, each byte that is not part of valid
+// UTF-8 shown as the replacement character U+FFFD. The file itself is always opened
+// by its bytes, never by this text.
+wxString displayPath(const std::string& path);
+
+// `name` inside the folder `folder`, both as the file system's bytes.
+std::string joinPath(const std::string& folder, const std::string& name);
+
+// A typed path that starts with "~/" (or is "~") leads into the home folder, as in a
+// shell. The command line leaves this to the shell, so that a folder really named
+// "~" can be given there.
+wxString expandHome(const wxString& path);
 
 // A message of the core as text: UTF-8 where it is, byte by byte where a path or a
 // model name in it is not.

@@ -3,12 +3,17 @@
 #include <cstdio>
 #include <string>
 
+#include "FileId.h"
+
 // The COL2 output of one source file while it is written. Until `commit` it has no
 // name in the output folder that anybody could take for a finished file: on Linux it
 // is an unnamed file of that folder (which vanishes by itself if the program dies),
 // elsewhere, or where the file system has no unnamed files, a hidden temporary
 // beside the final name. `commit` gives it the final name, replacing an earlier file
 // of that name in one step; destroyed uncommitted, it leaves the folder as it was.
+//
+// Temporary names are short (".wextil-PID-RANDOM.part") so that they fit wherever
+// the final name fits.
 class OutputFile {
 public:
     enum Kind {
@@ -25,12 +30,22 @@ public:
     // The open handle for binary writing; the stream that adopts it closes it.
     FILE* handle() const { return file; }
 
-    // Names the written file; call after its stream was flushed and before it is
-    // closed. Throws RsString.
+    // True when a file (or a link, not followed) has the final name now; `id` is
+    // that file, the one `commit` would replace.
+    bool finalNameTaken(FileId& id) const;
+
+    // Names the file. A regular file it replaces passes on its permission bits. Call after its stream was flushed and
+    // before it is closed. Throws RsString "failed to replace %s with the converted
+    // file: REASON".
     void commit();
+
+    // The file written; valid while the handle is open.
+    FileId id() const;
 
 private:
     void openTemporary();
+    void removeTemporary();
+    std::string makeTemporaryName();
 
     std::string finalPath;
     std::string temporaryPath; // empty for an unnamed file
@@ -38,3 +53,22 @@ private:
     int descriptor = -1;
     bool committed = false;
 };
+
+// Removes the temporaries of this naming that an earlier run left in `folder` when
+// it was killed: those of a process that no longer runs, or older than a day.
+// Nothing else in the folder is touched.
+void removeAbandonedTemporaries(const std::string& folder);
+
+// From now on an interrupt or a termination request (INT, TERM, HUP) first removes
+// the temporaries being written, then ends the program as the signal would (exit
+// status 128 + the signal's number in the shell). Call once at start-up.
+void removeTemporariesOnSignals();
+
+// Writes what the run wrote in `folder` to the disk, so that no output that looked
+// complete is found empty after a power loss. Once per run rather than once per
+// file: a sync per file made a run of 10,000 small files four times slower. Throws
+// RsString "failed to write the outputs in %s to the disk: REASON".
+void syncOutputs(const std::string& folder);
+
+// True when `path` is an existing folder.
+bool isFolder(const std::string& path);

@@ -1,14 +1,25 @@
 #include "wextilFrame.h"
 
+#include <initializer_list>
 #include <vector>
 
+#include <wx/accel.h>
+#include <wx/config.h>
+#include <wx/evtloop.h>
+#include <wx/filename.h>
 #include <wx/icon.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/string.h>
+#include <wx/textctrl.h>
 
+#include "FieldLabel.h"
+#include "RunProgress.h"
+#include "RunReport.h"
+#include "RunResultDialog.h"
 #include "app/run/BatchRun.h"
 #include "app/run/ErrorText.h"
+#include "app/run/FileNames.h"
 
 #ifndef __WXMSW__
 // Elsewhere the icon "aaaa" is compiled into the program; on Windows it is the
@@ -29,104 +40,77 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-// A box shown once a batch run is over: a short headline with the details below.
-struct Outcome {
-    wxString headline;
-    wxString details;
-    long icon = wxICON_INFORMATION;
+// Keeps the pickers and the button disabled while the files are converted, enables
+// them again however the conversion ends, and gives the button the focus back.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(std::initializer_list<wxWindow*> disabledControls)
+        : controls(disabledControls)
+    {
+        for (wxWindow* control : controls)
+            control->Disable();
+    }
+    ~ControlsDisabled()
+    {
+        for (wxWindow* control : controls)
+            control->Enable();
+        controls.back()->SetFocus();
+    }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    std::vector<wxWindow*> controls;
 };
 
-void showOutcome(wxWindow* parent, const Outcome& outcome)
+// Says that a run is under way for as long as it lasts.
+class Running {
+public:
+    Running(RunProgress*& runningSlot, RunProgress& progress) : slot(runningSlot)
+    {
+        slot = &progress;
+    }
+    ~Running() { slot = nullptr; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+private:
+    RunProgress*& slot;
+};
+
+// A path field wide enough to show a path: about 50 characters at the field's font.
+void widenField(wxDirPickerCtrl* picker)
 {
-    wxMessageDialog box(parent, outcome.headline, _("Message"), wxOK | outcome.icon);
-    if (!outcome.details.empty())
-        box.SetExtendedMessage(outcome.details);
-    box.ShowModal();
+    wxTextCtrl* text = picker->GetTextCtrl();
+    text->SetMinSize(text->GetSizeFromTextSize(text->GetTextExtent(wxString('x', 50)).x));
+    picker->InvalidateBestSize();
+    picker->SetMinSize(wxDefaultSize);
+    picker->SetMinSize(picker->GetBestSize());
 }
 
-// What the batch run reported during one click: the file it worked on, the first
-// failure and every notice.
-class RunReport final : public BatchObserver {
-public:
-    void fileStarted(const BatchJob& job, size_t, size_t) override { current = job.source; }
+// The folders chosen at the last run, shown again at start while they still exist.
+const char levelsKey[] = "/Folders/Levels";
+const char outputKey[] = "/Folders/Output";
 
-    void notice(const wxString& path, const wxString& text) override
-    {
-        notices.push_back(path.empty() ? text : path + ": " + text);
-    }
+void restoreFolder(wxDirPickerCtrl* picker, const char* key)
+{
+    wxString path;
+    if (wxConfigBase::Get()->Read(key, &path) && !path.empty() && wxDirExists(path))
+        picker->SetPath(path);
+}
 
-    void fileFailed(const wxString& path, const wxString& text) override
-    {
-        if (failed)
-            return;
-        failed = true;
-        failedPath = path;
-        failure = text;
-    }
+// A box with a short headline and the details (a folder, what is missing) below.
+int showBox(wxWindow* parent, const wxString& headline, const wxString& details,
+            long style = wxOK | wxICON_ERROR)
+{
+    wxMessageDialog box(parent, headline, _("Message"), style);
+    box.SetExtendedMessage(details);
+    return box.ShowModal();
+}
 
-    // An error that escaped the run itself is charged to the file it was working on.
-    void escaped(const wxString& text) { fileFailed(current, text); }
-
-    // Once the run is over: the failure if there was one, else the notices if there
-    // were any; a clean run has nothing to show.
-    bool outcome(Outcome& box) const
-    {
-        if (failed) {
-            box.headline = _("A file could not be converted; the run stopped there.");
-            box.details = failedPath.empty() ? failure : failedPath + "\n" + failure;
-            box.icon = wxICON_ERROR;
-            if (!notices.empty())
-                box.details += "\n\n" + noticeList();
-            return true;
-        }
-        if (!notices.empty()) {
-            box.headline = _("The conversion finished with notices.");
-            box.details = noticeList();
-            box.icon = wxICON_WARNING;
-            return true;
-        }
-        return false;
-    }
-
-private:
-    // A box stays readable: the first notices in full, then how many more there were.
-    wxString noticeList() const
-    {
-        const size_t shown = 20;
-        wxString list;
-        for (size_t i = 0; i < notices.size() && i < shown; ++i) {
-            if (i)
-                list += "\n";
-            list += notices[i];
-        }
-        if (notices.size() > shown)
-            list += "\n" + wxString::Format(_("... and %lu more"),
-                                            static_cast<unsigned long>(notices.size() - shown));
-        return list;
-    }
-
-    wxString current;
-    bool failed = false;
-    wxString failedPath;
-    wxString failure;
-    std::vector<wxString> notices;
-};
-
-// Keeps the button disabled while the files are converted, and enables it again
-// however the conversion ends.
-class ButtonDisabled {
-public:
-    explicit ButtonDisabled(wxButton* disabledButton) : button(disabledButton)
-    {
-        button->Disable();
-    }
-    ~ButtonDisabled() { button->Enable(); }
-    ButtonDisabled(const ButtonDisabled&) = delete;
-    ButtonDisabled& operator=(const ButtonDisabled&) = delete;
-
-private:
-    wxButton* button;
-};
+// Menu ids of the keys that move to the path fields (Alt+L, Alt+O).
+const wxWindowID ID_FOCUS_LEVELS = wxWindow::NewControlId();
+const wxWindowID ID_FOCUS_OUTPUT = wxWindow::NewControlId();
 
 } // namespace
 
@@ -155,6 +139,10 @@ wextilFrame::wextilFrame(wxWindow* parent, wxWindowID id)
                                        wxDefaultSize, wxDIRP_USE_TEXTCTRL | wxDIRP_DIR_MUST_EXIST,
                                        wxDefaultValidator, "ID_DIRPICKERCTRL2");
     gridSizer->Add(outputPicker, wxGBPosition(1, 1), wxDefaultSpan, wxEXPAND, 5);
+    widenField(levelsPicker);
+    widenField(outputPicker);
+    restoreFolder(levelsPicker, levelsKey);
+    restoreFolder(outputPicker, outputKey);
 
     buttonPanel = new wxPanel(this, ID_PANEL1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
                               "ID_PANEL1");
@@ -173,6 +161,24 @@ wextilFrame::wextilFrame(wxWindow* parent, wxWindowID id)
 
     Bind(wxEVT_BUTTON, &wextilFrame::OnConvertClick, this, ID_BUTTON1);
 
+    // What a user of a desktop tool expects around it: the labels name their fields
+    // for screen readers, Alt+L and Alt+O move to them, Enter in a field starts the
+    // run, the browse buttons say what they choose, a close request during a run
+    // is heard.
+    labelField(levelsLabel, levelsPicker->GetTextCtrl());
+    labelField(outputLabel, outputPicker->GetTextCtrl());
+    levelsPicker->GetPickerCtrl()->SetToolTip(_("Choose the levels folder"));
+    outputPicker->GetPickerCtrl()->SetToolTip(_("Choose the output folder"));
+    wxAcceleratorEntry keys[] = {
+        wxAcceleratorEntry(wxACCEL_ALT, 'L', ID_FOCUS_LEVELS),
+        wxAcceleratorEntry(wxACCEL_ALT, 'O', ID_FOCUS_OUTPUT),
+    };
+    SetAcceleratorTable(wxAcceleratorTable(2, keys));
+    Bind(wxEVT_MENU, &wextilFrame::OnFocusField, this, ID_FOCUS_LEVELS);
+    Bind(wxEVT_MENU, &wextilFrame::OnFocusField, this, ID_FOCUS_OUTPUT);
+    Bind(wxEVT_CHAR_HOOK, &wextilFrame::OnCharHook, this);
+    Bind(wxEVT_CLOSE_WINDOW, &wextilFrame::OnClose, this);
+
     SetIcon(wxICON(aaaa));
 }
 
@@ -180,37 +186,123 @@ wextilFrame::~wextilFrame() = default;
 
 void wextilFrame::OnConvertClick(wxCommandEvent&)
 {
-    const wxString levels = levelsPicker->GetPath();
-    const wxString output = outputPicker->GetPath();
-    if (levels.empty() || output.empty()) {
-        wxMessageBox("path missing", _("Message"));
-        return;
-    }
-
+    const wxString levels = expandHome(levelsPicker->GetPath());
+    const wxString output = expandHome(outputPicker->GetPath());
     // Nothing may escape to the toolkit: an exception leaving an event handler ends
     // the program on GTK.
     try {
-        RunReport report;
+        if (foldersReady(levels, output))
+            convert(levels, output);
+    } catch (...) {
+        // Showing a box failed (out of memory); the controls are enabled already.
+    }
+    if (closeAfterRun) {
+        Close(true);
+        return;
+    }
+    convertButton->SetFocus();
+}
+
+bool wextilFrame::foldersReady(const wxString& levels, const wxString& output)
+{
+    if (levels.empty() || output.empty()) {
+        showBox(this, "path missing",
+                levels.empty() && output.empty()
+                    ? _("Neither the levels folder nor the output folder is chosen.")
+                : levels.empty() ? _("The levels folder is not chosen.")
+                                 : _("The output folder is not chosen."));
+        (levels.empty() ? levelsPicker : outputPicker)->GetTextCtrl()->SetFocus();
+        return false;
+    }
+    if (!wxDirExists(levels)) {
+        showBox(this, _("The levels folder does not exist."), levels);
+        return false;
+    }
+    if (wxDirExists(output))
+        return true;
+    if (showBox(this, _("The output folder does not exist. Create it?"), output,
+                wxYES_NO | wxICON_QUESTION) != wxID_YES)
+        return false;
+    if (!wxFileName::Mkdir(output, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) {
+        showBox(this, _("The output folder cannot be created."), output);
+        return false;
+    }
+    return true;
+}
+
+void wextilFrame::convert(const wxString& levels, const wxString& output)
+{
+    rememberFolders();
+    RunProgress progress(this, progressDelay);
+    RunReport report(levels, progress);
+    bool listed = true;
+    {
+        ControlsDisabled busy({levelsPicker, outputPicker, convertButton});
+        Running run(running, progress);
         try {
-            BatchRun run(levels, output, report);
-            const std::vector<BatchJob> jobs = run.list();
-            if (!run.levelsListed()) {
-                showOutcome(this, {_("The levels folder cannot be read."), levels, wxICON_ERROR});
-                return;
-            }
-            if (!jobs.empty()) {
-                ButtonDisabled busy(convertButton);
-                run.convert(jobs);
-            }
+            BatchRun batch(levels, output, report);
+            const std::vector<BatchJob> jobs = batch.list();
+            listed = batch.levelsListed();
+            if (listed)
+                report.finished(jobs.size(), jobs.empty() ? BatchSummary() : batch.convert(jobs));
         } catch (...) {
             report.escaped(describeCurrentException());
         }
-
-        Outcome box;
-        if (report.outcome(box))
-            showOutcome(this, box);
-    } catch (...) {
-        // Showing the box failed (out of memory); the button is enabled already.
-        convertButton->Enable();
+        // A close request that came while nothing let the toolkit hear it is heard
+        // now, while the run still counts as under way.
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+        progress.close();
     }
+    if (closeAfterRun)
+        return;
+    if (!listed) {
+        showBox(this, _("The levels folder cannot be read."), levels);
+        return;
+    }
+    RunResultDialog box(this, report);
+    box.ShowModal();
+}
+
+void wextilFrame::OnClose(wxCloseEvent& event)
+{
+    if (running && event.CanVeto()) {
+        running->cancel();
+        closeAfterRun = true;
+        event.Veto();
+        return;
+    }
+    rememberFolders();
+    event.Skip();
+}
+
+void wextilFrame::OnCharHook(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    wxObject* from = event.GetEventObject();
+    const bool inField = from == levelsPicker->GetTextCtrl() || from == outputPicker->GetTextCtrl();
+    if (inField && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && convertButton->IsEnabled()) {
+        wxCommandEvent click(wxEVT_BUTTON, ID_BUTTON1);
+        click.SetEventObject(convertButton);
+        convertButton->GetEventHandler()->ProcessEvent(click);
+        return;
+    }
+    event.Skip();
+}
+
+void wextilFrame::OnFocusField(wxCommandEvent& event)
+{
+    (event.GetId() == ID_FOCUS_LEVELS ? levelsPicker : outputPicker)->GetTextCtrl()->SetFocus();
+}
+
+void wextilFrame::rememberFolders()
+{
+    wxConfigBase* config = wxConfigBase::Get();
+    const wxString levels = levelsPicker->GetPath();
+    const wxString output = outputPicker->GetPath();
+    if (!levels.empty() && wxDirExists(levels))
+        config->Write(levelsKey, levels);
+    if (!output.empty() && wxDirExists(output))
+        config->Write(outputKey, output);
+    config->Flush();
 }

@@ -8,6 +8,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+class RunProgress;
+
 // The main window: two folder pickers and the "convert" button that starts the
 // batch run over the levels folder.
 class wextilFrame : public wxFrame {
@@ -24,10 +26,24 @@ public:
     static const wxWindowID ID_BUTTON1;
     static const wxWindowID ID_PANEL1;
 
+    // How long a run works before its progress dialog appears, in milliseconds.
+    void SetProgressDelay(long milliseconds) { progressDelay = milliseconds; }
+
 private:
     // The batch run: converts every "*.col" below the levels folder into the output
-    // folder and tells the user about failures and losses in one box at the end.
+    // folder, with a progress dialog during a long run, and says in one box at the
+    // end what happened.
     void OnConvertClick(wxCommandEvent& event);
+
+    // The checks before a run; false when the run does not start.
+    bool foldersReady(const wxString& levels, const wxString& output);
+    void convert(const wxString& levels, const wxString& output);
+    // A close request during a run stops the run; the window closes after it.
+    void OnClose(wxCloseEvent& event);
+    // Enter in a path field starts the run.
+    void OnCharHook(wxKeyEvent& event);
+    void OnFocusField(wxCommandEvent& event);
+    void rememberFolders();
 
     // Children owned by the window tree or the sizer tree, never deleted here.
     wxDirPickerCtrl* levelsPicker;
@@ -38,6 +54,10 @@ private:
     wxStaticText* levelsLabel;
     wxDirPickerCtrl* outputPicker;
     wxBoxSizer* buttonSizer;
+
+    long progressDelay = 500;
+    RunProgress* running = nullptr; // the run in progress, if any
+    bool closeAfterRun = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,6 +14,9 @@
 #include "LevelTree.h"
 #include "app/run/BatchRun.h"
 #include "app/run/FileNames.h"
+#include "app/run/SourceListing.h"
+
+#include <wx/utils.h>
 
 #include <wx/filename.h>
 
@@ -23,9 +29,21 @@ public:
     {
         notices.push_back(path.utf8_string() + ": " + text.utf8_string());
     }
+    void skipped(const wxString& path, const wxString& text, bool lost) override
+    {
+        notice(path, text);
+        if (lost)
+            lostSkips.push_back(path.utf8_string() + ": " + text.utf8_string());
+    }
+    void listing(size_t folders, size_t) override { listingReports.push_back(folders); }
     void fileFailed(const wxString& path, const wxString& text) override
     {
         failures.push_back(path.utf8_string() + ": " + text.utf8_string());
+    }
+    // Kept apart from the other notices: most fixtures here are not clean for the game.
+    void checkNotice(const wxString& path, const wxString& text) override
+    {
+        checks.push_back(path.utf8_string() + ": " + text.utf8_string());
     }
 
     bool noticed(const std::string& part) const
@@ -36,8 +54,18 @@ public:
         return false;
     }
 
+    size_t noticeCount(const std::string& part) const
+    {
+        return std::count_if(notices.begin(), notices.end(), [&](const std::string& line) {
+            return line.find(part) != std::string::npos;
+        });
+    }
+
     std::vector<std::string> notices;
+    std::vector<std::string> lostSkips;
     std::vector<std::string> failures;
+    std::vector<size_t> listingReports;
+    std::vector<std::string> checks;
 };
 
 wxString wx(const std::string& utf8)
@@ -59,7 +87,7 @@ SourceModel triangleModel(float x = 1)
     SourceModel model;
     model.name = "tri";
     model.vertices = {{x, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    model.faceIndices = {0, 1, 2};
+    model.faces = {{0, 1, 2}};
     return model;
 }
 
@@ -182,7 +210,7 @@ TEST_F(BatchRunTest, fileEndsGiveEmptyOutputsOrTheShortReadMessage)
         {"shorter than the limit field", {1, 0, 0}, "failed reading 4 Byte from file"},
         {"nine bytes after the limit", {1, 0, 0, 0, 'a', 0, 0, 0, 0, 0, 0, 0, 0},
          "failed reading 40 Byte from file"},
-        {"a box", sourceFile({[] { SourceModel m = emptyModel(); m.boxes = 1; return m; }()}),
+        {"a box", sourceFile({[] { SourceModel m = emptyModel(); m.boxes.resize(1); return m; }()}),
          "not suported"},
     };
     for (const Case& c : cases) {
@@ -264,8 +292,8 @@ TEST_F(BatchRunTest, outputFolderThatIsAFileFailsCleanly)
 
 TEST_F(BatchRunTest, filesThatChangeBetweenListingAndReadingFailNamingTheFile)
 {
-    enum Change { vanish, shrink, outputVanishes };
-    for (Change change : {vanish, shrink, outputVanishes}) {
+    enum Change { vanish, shrink, outputVanishes, becomesPipe };
+    for (Change change : {vanish, shrink, outputVanishes, becomesPipe}) {
         SCOPED_TRACE(change);
         Tree tree;
         std::string source = tree.level("A/x.col");
@@ -281,9 +309,18 @@ TEST_F(BatchRunTest, filesThatChangeBetweenListingAndReadingFailNamingTheFile)
         } else if (change == shrink) {
             std::filesystem::resize_file(source, 50);
             expected = ": failed reading 4 Byte from file";
-        } else {
+        } else if (change == outputVanishes) {
             std::filesystem::remove(tree.output());
             expected = ": failed to open file " + tree.out("A.col") + " for binary writing";
+        } else {
+#ifdef _WIN32
+            continue; // no named pipes in Windows folders
+#else
+            // Opening a named pipe for reading would wait for a writer for ever.
+            ::unlink(source.c_str());
+            ASSERT_EQ(::mkfifo(source.c_str(), 0644), 0);
+            expected = ": file " + source + " is not a regular file";
+#endif
         }
         EXPECT_EQ(run.convert(jobs).failed, 1u);
         EXPECT_EQ(tree.observer.failures, std::vector<std::string>{source + expected});
@@ -322,7 +359,8 @@ TEST_F(BatchRunTest, linkLoopsAndPipesAreSkippedWithANotice)
     // x.col once, and the link to it: a link to a regular file is a source too.
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_TRUE(tree.observer.noticed(tree.level("A/pipe.col") + ": skipped: not a regular file"));
-    EXPECT_TRUE(tree.observer.noticed("already visited"));
+    EXPECT_TRUE(tree.observer.noticed(tree.level("A/up") + ": skipped: this folder holds itself through a link"));
+    EXPECT_TRUE(tree.observer.noticed(tree.level("A/again") + ": skipped: this folder holds itself"));
     EXPECT_EQ(run.convert(jobs).files, 2u);
 #endif
 }
@@ -380,7 +418,7 @@ TEST_F(BatchRunTest, refusalNamingTheModelIsAFailureWhateverTheName)
         Tree tree;
         SourceModel model = triangleModel();
         model.name = c.name;
-        model.faceIndices = {0, 1, 70000};
+        model.faces = {{0, 1, 70000}};
         writeFile(tree.level("A/x.col"), sourceFile({model}));
         BatchSummary summary = tree.convert();
         EXPECT_EQ(summary.files, 0u);
@@ -397,6 +435,268 @@ TEST_F(BatchRunTest, unreadableLevelsFolderIsReported)
     BatchRun run(wx(tree.dir / "missing"), wx(tree.output()), tree.observer);
     EXPECT_TRUE(run.list().empty());
     EXPECT_FALSE(run.levelsListed());
+}
+
+// An output folder that holds sources (the levels folder itself, or a hard link to a
+// source) never gets an output in place of a source: that source fails, naming both.
+TEST_F(BatchRunTest, NeverWritesOverItsOwnSource)
+{
+    struct Case {
+        const char* name;
+        const char* levels;   // inside the tree's folder
+        const char* output;
+        const char* source;   // the source that would be written over
+        const char* outputOf; // the source whose output lands on it
+    } cases[] = {
+        {"a source directly in the levels folder, which is the output folder", "harbour",
+         "harbour", "harbour/harbour.col", "harbour/harbour.col"},
+        {"a folder's output named like a source of the levels folder", "L", "L", "L/A.col",
+         "L/A/x.col"},
+        {"an output name that is a hard link to a source", "L", "out", "L/A/x.col", "L/A/x.col"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        RecordingObserver observer;
+        std::vector<uint8_t> bytes = sourceFile({emptyModel(), triangleModel()});
+        writeFile(dir / c.source, bytes);
+        writeFile(dir / c.outputOf, bytes);
+        std::filesystem::create_directory(dir / c.output);
+        if (std::string(c.output) == "out") {
+            ASSERT_NO_THROW(std::filesystem::create_hard_link(dir / c.source, dir / "out/A.col"));
+        }
+        BatchRun run(dir / c.levels, dir / c.output, observer);
+        BatchSummary summary = run.convert(run.list(), true);
+
+        EXPECT_GE(summary.failed, 1u);
+        EXPECT_EQ(readFile(dir / c.source), bytes);
+        std::string expected = dir / c.outputOf + ": the output ";
+        std::string names = " would replace the source " + dir / c.source + " of this run";
+        bool told = false;
+        for (const std::string& failure : observer.failures)
+            told = told || (failure.rfind(expected, 0) == 0 && failure.find(names) != std::string::npos);
+        EXPECT_TRUE(told) << testing::PrintToString(observer.failures);
+    }
+}
+
+// An output folder inside the levels tree, reached directly or through a link, is
+// not listed: a second run does not take the first run's outputs for sources.
+TEST_F(BatchRunTest, LeavesTheOutputFolderInsideTheLevelsOut)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
+    TempDir dir;
+    writeFile(dir / "L/A/x.col", sourceFile({triangleModel()}));
+    std::filesystem::create_directory(dir / "L/out");
+    ASSERT_EQ(::symlink("../out", (dir / "L/A/results").c_str()), 0);
+    for (int runNumber = 0; runNumber < 2; ++runNumber) {
+        SCOPED_TRACE(runNumber);
+        RecordingObserver observer;
+        BatchRun run(dir / "L", dir / "L/out", observer);
+        std::vector<BatchJob> jobs = run.list();
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(jobs[0].sourcePath, dir / "L/A/x.col");
+        EXPECT_EQ(observer.noticeCount("skipped: this is the output folder"), 1u);
+        EXPECT_TRUE(observer.lostSkips.empty());
+        EXPECT_EQ(run.convert(jobs).files, 1u);
+        EXPECT_EQ(folderEntries(dir / "L/out"), std::vector<std::string>{"A.col"});
+        EXPECT_EQ(readFile(dir / "L/out/A.col").size(), 136u);
+    }
+#endif
+}
+
+// A tree deeper than the longest path the system takes: the sources within reach
+// convert, the folder beyond is told as work not done.
+TEST_F(BatchRunTest, FolderBeyondTheLongestPathIsALostSkip)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows programs reach paths past MAX_PATH through the wide-name API, and the Wine prefix's folders do not end at PATH_MAX";
+#else
+    TempDir dir;
+    const std::string name(200, 'd');
+    const size_t depth = PATH_MAX / (name.size() + 1) + 2;
+    std::string shallow = deepFolders(dir / "L", name, 3);
+    writeFile(shallow + "/near.col", sourceFile({emptyModel()}));
+    writeFileAtDepth(dir / "L", name, depth, "far.col", sourceFile({emptyModel()}));
+    std::filesystem::create_directory(dir / "out");
+
+    RecordingObserver observer;
+    BatchRun run(dir / "L", dir / "out", observer);
+    std::vector<BatchJob> jobs = run.list();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].sourcePath, shallow + "/near.col");
+    ASSERT_EQ(observer.lostSkips.size(), 1u);
+    EXPECT_NE(observer.lostSkips[0].find("File name too long"), std::string::npos)
+        << observer.lostSkips[0];
+    EXPECT_EQ(run.convert(jobs).files, 1u);
+    removeDeepTree(dir / "L");
+#endif
+}
+
+// A link to a sibling folder is listed like the folder itself (its own output name);
+// only a folder that holds itself is refused, and a fan of links is bounded.
+TEST_F(BatchRunTest, FolderReachedAgainThroughALinkIsListedAgain)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
+    Tree tree;
+    writeFile(tree.level("harbour/x.col"), sourceFile({emptyModel()}));
+    ASSERT_EQ(::symlink("harbour", tree.level("backup_link").c_str()), 0);
+    BatchRun run(wx(tree.levels()), wx(tree.output()), tree.observer);
+    EXPECT_EQ(run.convert(run.list()).files, 2u);
+    EXPECT_EQ(folderEntries(tree.output()),
+              (std::vector<std::string>{"backup_link.col", "harbour.col"}));
+    EXPECT_TRUE(tree.observer.notices.empty()) << testing::PrintToString(tree.observer.notices);
+
+    Tree fan;
+    writeFile(fan.level("F/x.col"), sourceFile({emptyModel()}));
+    const unsigned links = SourceListing::maximumEntries + 4;
+    for (unsigned i = 0; i < links; ++i)
+        ASSERT_EQ(::symlink("F", fan.level("link" + std::to_string(i)).c_str()), 0);
+    BatchRun fanRun(wx(fan.levels()), wx(fan.output()), fan.observer);
+    EXPECT_EQ(fanRun.list().size(), SourceListing::maximumEntries);
+    EXPECT_EQ(fan.observer.noticeCount("times already through links"), links + 1 - SourceListing::maximumEntries);
+    EXPECT_TRUE(fan.observer.lostSkips.empty());
+#endif
+}
+
+// Two output names that the file system takes for one file: the later replaces the
+// earlier, and the user is told, though the names differ as text.
+TEST_F(BatchRunTest, OutputsLandingOnOneFileAreToldAsReplaced)
+{
+    Tree tree;
+    writeFile(tree.level("A/x.col"), sourceFile({emptyModel()}));
+    writeFile(tree.level("B/x.col"), sourceFile({emptyModel(), emptyModel()}));
+    BatchRun run(wx(tree.levels()), wx(tree.output()), tree.observer);
+    std::vector<BatchJob> jobs = run.list();
+    ASSERT_EQ(jobs.size(), 2u);
+    // Both land on out/A.col, as A.col and a.col do where names fold.
+    jobs[0].outputPath = tree.out("A.col");
+    jobs[1].outputPath = tree.output() + "/./A.col";
+    jobs[1].output = wx(jobs[1].outputPath);
+    EXPECT_EQ(run.convert(jobs).files, 2u);
+    EXPECT_EQ(folderEntries(tree.output()), std::vector<std::string>{"A.col"});
+    ASSERT_EQ(tree.observer.notices.size(), 1u);
+    EXPECT_EQ(tree.observer.notices[0], jobs[1].source.utf8_string() + ": replaced " +
+                                            jobs[1].outputPath + ", converted before from " +
+                                            jobs[0].source.utf8_string());
+}
+
+// File names are bytes: a name that is no UTF-8 is opened by its bytes, its output
+// named by them, and shown with the replacement character.
+TEST_F(BatchRunTest, NamesThatAreNotUtf8Convert)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names are UTF-16: every name the system gives is valid UTF-8 in the programs' code page";
+#else
+    TempDir dir;
+    std::string levels = dir / "bad\xff";
+    writeFile(levels + "/y\xfe.col", sourceFile({emptyModel()}));
+    writeFile(levels + "/Z\xfe/x.col", sourceFile({emptyModel(), emptyModel()}));
+    std::filesystem::create_directory(dir / "out");
+    RecordingObserver observer;
+    BatchRun run(levels, dir / "out", observer);
+    std::vector<BatchJob> jobs = run.list();
+    ASSERT_TRUE(run.levelsListed());
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[1].source.utf8_string(), dir / "bad\xef\xbf\xbd/y\xef\xbf\xbd.col");
+    BatchSummary summary = run.convert(jobs);
+    EXPECT_EQ(summary.files, 2u);
+    EXPECT_TRUE(observer.failures.empty()) << testing::PrintToString(observer.failures);
+    EXPECT_EQ(folderEntries(dir / "out"), (std::vector<std::string>{"Z\xfe.col", "bad\xff.col"}));
+    EXPECT_EQ(readFile(dir / "out/Z\xfe.col").size(), 216u);
+#endif
+}
+
+// A long listing is reported as it goes, and its time is in the summary's seconds.
+TEST_F(BatchRunTest, LongListingReportsProgress)
+{
+    Tree tree;
+    for (int i = 0; i < 2100; ++i)
+        std::filesystem::create_directory(tree.level(std::to_string(i)));
+    BatchRun run(wx(tree.levels()), wx(tree.output()), tree.observer);
+    EXPECT_TRUE(run.list().empty());
+    EXPECT_EQ(tree.observer.listingReports, (std::vector<size_t>{1024, 2048}));
+}
+
+// The levels folder's own files are named after the folder really meant, "." and
+// ".." resolved on the file system (through a link), not as text.
+TEST_F(BatchRunTest, LevelsFolderNamedAfterTheFolderReallyMeant)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
+    struct Case {
+        const char* levels;
+        const char* output;
+    } cases[] = {
+        {"L/sub/link/..", "real.col"},
+        {"L/sub/link/.", "deep.col"},
+        {"L/real/deep/", "deep.col"},
+        {"L/sub/link", "link.col"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.levels);
+        TempDir dir;
+        std::filesystem::create_directory(dir / "out");
+        writeFile(dir / "L/real/deep/x.col", sourceFile({emptyModel()}));
+        writeFile(dir / "L/real/x.col", sourceFile({emptyModel()}));
+        writeFile(dir / "L/sub/x.col", sourceFile({emptyModel()}));
+        ASSERT_EQ(::symlink("../real/deep", (dir / "L/sub/link").c_str()), 0);
+        RecordingObserver observer;
+        BatchRun run(dir / c.levels, dir / "out", observer);
+        std::vector<BatchJob> jobs = run.list();
+        ASSERT_FALSE(jobs.empty());
+        EXPECT_EQ(jobs.back().outputPath, dir / "out" + "/" + c.output);
+    }
+#endif
+}
+
+TEST_F(BatchRunTest, HomeIsExpandedForALeadingTildeOnly)
+{
+    wxString home = wxGetHomeDir();
+    EXPECT_EQ(expandHome("~"), home);
+    EXPECT_EQ(expandHome("~/levels"), home + "/levels");
+    EXPECT_EQ(expandHome("~levels"), "~levels");
+    EXPECT_EQ(expandHome("a/~/b"), "a/~/b");
+}
+
+
+// Each output is checked once written: one line per kind with its count and first
+// model, names repeated in an earlier output name that output; the outputs are
+// written as converted, and a failed file reports no checks.
+TEST_F(BatchRunTest, ReportsTheGameChecksOfEachOutput)
+{
+    Tree tree;
+    // The listing gives sub-folders before the files beside them: B/y.col first.
+    std::string a = tree.level("A/x.col"), b = tree.level("A/B/y.col");
+    std::string longName = tree.level("abcdefghijklmnopqr/z.col");
+    writeFile(a, sourceFile({emptyModel("Rock"), emptyModel("rock")}));
+    writeFile(b, sourceFile({cleanModel("ROCK"), cleanModel("bush")}));
+    writeFile(longName, sourceFile({cleanModel("stone")}));
+    writeFile(tree.level("C/bad.col"), truncatedSource());
+    BatchSummary summary = tree.convert(true);
+    EXPECT_EQ(summary.files, 3u);
+    EXPECT_EQ(summary.failed, 1u);
+    EXPECT_EQ(readFile(tree.out("A.col")).size(), 2 * 108u);
+    EXPECT_EQ(summary.checkNotices, 4u);
+    EXPECT_TRUE(tree.observer.notices.empty());
+    std::vector<std::string> expected = {
+        a + ": 1 model names repeat an earlier name of this file, ignoring letter case; the "
+            "game keeps only the entry loaded last (first: rock)",
+        a + ": 2 models have no spheres, boxes or faces and collide with nothing (first: Rock)",
+        a + ": 1 model names are also in " + tree.out("B.col") +
+            ", ignoring letter case; the game keeps only the entry loaded last (first: Rock)",
+        longName + ": the output name abcdefghijklmnopqr has 18 characters; the game's "
+                   "collision file slots hold 17, so the name is cut when the file is "
+                   "registered",
+    };
+    std::vector<std::string> checks = tree.observer.checks;
+    std::sort(checks.begin(), checks.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(checks, expected);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #else
 #include <signal.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,39 +93,84 @@ Result runConvert(const std::vector<std::string>& arguments)
     return result;
 }
 #else
-// Runs wextil-convert with the arguments; `fileSizeLimit` (bytes, 0 for none)
-// stands in for a disk that fills up: writes past it fail with EFBIG.
-Result runConvert(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = 0)
+// How the child runs: `fileSizeLimit` (bytes, 0 for none) stands in for a disk that
+// fills up (writes past it fail with EFBIG); `folder` is its working folder;
+// `unprivileged` drops root's rights (modes then matter); `stdoutTo` replaces the
+// captured stdout ("closed" closes it).
+struct ChildSetting {
+    rlim_t fileSizeLimit = 0;
+    std::string folder;
+    bool unprivileged = false;
+    std::string stdoutTo;
+};
+
+// The user id the unprivileged child runs as when the tests run as root.
+const uid_t nobody = 65534;
+
+struct Child {
+    pid_t pid = -1;
+    std::string outPath, errPath;
+};
+
+// Starts wextil-convert with the arguments, its output captured in `capture`.
+Child startConvert(const std::vector<std::string>& arguments, const TempDir& capture,
+                   const ChildSetting& setting = {})
 {
-    TempDir capture;
-    std::string outPath = capture / "out", errPath = capture / "err";
+    Child child{-1, capture / "out", capture / "err"};
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(WEXTIL_CONVERT_PATH));
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    pid_t child = ::fork();
-    if (child == 0) {
+    child.pid = ::fork();
+    if (child.pid == 0) {
         int in = ::open("/dev/null", O_RDONLY);
-        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        bool ownStdout = !setting.stdoutTo.empty() && setting.stdoutTo != "closed";
+        int out = ::open(ownStdout ? setting.stdoutTo.c_str() : child.outPath.c_str(),
+                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = ::open(child.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(in, 0), ::dup2(out, 1), ::dup2(err, 2);
-        if (fileSizeLimit) {
+        if (setting.stdoutTo == "closed")
+            ::close(1);
+        if (setting.fileSizeLimit) {
             ::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit = {fileSizeLimit, fileSizeLimit};
+            struct rlimit limit = {setting.fileSizeLimit, setting.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (!setting.folder.empty() && ::chdir(setting.folder.c_str()) != 0)
+            ::_exit(127);
+        if (setting.unprivileged && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            ::_exit(126);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    return child;
+}
+
+Result finish(const Child& child)
+{
     Result result;
     int status = 0;
-    ::waitpid(child, &status, 0);
+    ::waitpid(child.pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = slurp(outPath);
-    result.err = slurp(errPath);
+    result.out = slurp(child.outPath);
+    result.err = slurp(child.errPath);
     return result;
+}
+
+Result runConvert(const std::vector<std::string>& arguments, const ChildSetting& setting)
+{
+    TempDir capture;
+    return finish(startConvert(arguments, capture, setting));
+}
+
+Result runConvert(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = 0)
+{
+    ChildSetting setting;
+    setting.fileSizeLimit = fileSizeLimit;
+    return runConvert(arguments, setting);
 }
 #endif
 
@@ -135,7 +181,7 @@ SourceModel model(size_t vertices = 0)
     for (size_t i = 0; i < vertices; ++i)
         m.vertices.push_back({float(i % 200), 1, 2});
     if (vertices >= 3)
-        m.faceIndices = {0, 1, 2};
+        m.faces = {{0, 1, 2}};
     return m;
 }
 
@@ -187,12 +233,12 @@ TEST(ConvertCommand, helpAndVersion)
 TEST(ConvertCommand, convertsAndEndsWithOneSummaryLine)
 {
     Levels tree;
-    writeFile(tree.level("A/x.col"), sourceFile({model(), model(3)}));
+    writeFile(tree.level("A/x.col"), sourceFile({cleanModel("a"), cleanModel("b")}));
     Result result = runConvert({tree.levels, tree.output});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(readFile(tree.out("A.col")).size(), 108u + 136u);
-    EXPECT_EQ(result.out.rfind("1 files converted, 0 failed, 2 models, 244 bytes written, ", 0),
+    EXPECT_EQ(readFile(tree.out("A.col")).size(), 128u + 128u);
+    EXPECT_EQ(result.out.rfind("1 files converted, 0 failed, 2 models, 256 bytes written, ", 0),
               0u)
         << result.out;
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1);
@@ -232,6 +278,29 @@ TEST(ConvertCommand, dryRunPrintsEachSourceAndWritesNothing)
     EXPECT_TRUE(folderEntries(tree.output).empty());
 }
 
+// An empty levels folder, or one with files but no *.col, is said so, and is no
+// failure; with --dry-run too.
+TEST(ConvertCommandTest, SaysSoWhenNoSourcesAreFound)
+{
+    Levels tree;
+    writeFile(tree.level("A/readme.txt"), "no levels here");
+    TempDir empty;
+    const std::vector<std::vector<std::string>> cases = {
+        {tree.levels, tree.output},
+        {"--dry-run", tree.levels, tree.output},
+        {empty.path(), tree.output},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        const std::string& levels = arguments[arguments.size() - 2];
+        SCOPED_TRACE(arguments[0] + " " + levels);
+        Result result = runConvert(arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "no *.col files found below " + levels + "\n");
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(folderEntries(tree.output).empty());
+    }
+}
+
 TEST(ConvertCommand, skippedFilesAndLossesAreToldOnStderr)
 {
     Levels tree;
@@ -256,14 +325,16 @@ TEST(ConvertCommand, controlCharactersFromTheFilesAreNotPrinted)
 {
     Levels tree;
     SourceModel refused = model(3);
-    refused.name = "\x1b]0;owned\x07\x1b[31m";
-    refused.faceIndices = {0, 1, 70000};
+    refused.name = "\x1b]0;owned\x07\x1b[31m\xc2\x9b" "2J";
+    refused.faces = {{0, 1, 70000}};
     writeFile(tree.level("A/x.col"), sourceFile({refused}));
     Result result = runConvert({tree.levels, tree.output});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err.find('\x1b'), std::string::npos);
     EXPECT_EQ(result.err.find('\x07'), std::string::npos);
-    EXPECT_NE(result.err.find("model ?]0;owned??[31m has face index 70000"), std::string::npos)
+    // The 8-bit CSI (U+009B) starts an escape sequence on many terminals too.
+    EXPECT_EQ(result.err.find("\xc2\x9b"), std::string::npos);
+    EXPECT_NE(result.err.find("model ?]0;owned??[31m?2J has face index 70000"), std::string::npos)
         << result.err;
 }
 
@@ -301,6 +372,217 @@ TEST(ConvertCommand, fullDiskAtTheLastFlushIsAFailureToo)
     EXPECT_EQ(result.err, source + ": failed writing 324 Byte to file\n");
     EXPECT_TRUE(folderEntries(tree.output).empty());
 #endif
+}
+
+// LEVELS and OUTPUT one folder that holds a source: the source is not overwritten by
+// its own conversion, and the run fails naming both.
+TEST(ConvertCommandTest, OwnSourceIsNeverReplaced)
+{
+    TempDir dir;
+    std::string harbour = dir / "levels/harbour";
+    std::string source = dir / "levels/harbour/harbour.col";
+    std::vector<uint8_t> bytes = sourceFile({model(3)});
+    writeFile(source, bytes);
+    for (int runNumber = 0; runNumber < 2; ++runNumber) {
+        Result result = runConvert({harbour, harbour});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find(source + ": the output " + source + " would replace the source " +
+                                  source + " of this run"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(readFile(source), bytes);
+        EXPECT_EQ(folderEntries(harbour), std::vector<std::string>{"harbour.col"});
+    }
+}
+
+// Run as a user that modes apply to: a folder that can be read but not searched, or
+// not read at all, hides sources. That is told, and the run fails.
+TEST(ConvertCommandTest, FoldersThatCannotBeExaminedFailTheRun)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no folder modes that hide a folder's entries, nor setuid to drop an administrator's rights";
+#else
+    struct Case {
+        const char* name;
+        mode_t mode;
+        const char* told;
+    } cases[] = {
+        {"readable, not searchable", 0644, "/hidden/B: warning: skipped: it cannot be examined: "
+                                           "Permission denied"},
+        {"not readable", 0311, "/hidden: warning: skipped: the folder cannot be opened: "
+                               "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Levels tree;
+        writeFile(tree.level("A/x.col"), sourceFile({model()}));
+        writeFile(tree.level("hidden/B/x.col"), sourceFile({model()}));
+        ASSERT_EQ(::chmod(tree.dir.path().c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(tree.output.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod((tree.level("hidden")).c_str(), c.mode), 0);
+        ChildSetting setting;
+        setting.unprivileged = true;
+        Result result = runConvert({tree.levels, tree.output}, setting);
+        ::chmod((tree.level("hidden")).c_str(), 0755);
+        if (result.status == 126)
+            GTEST_SKIP() << "cannot drop root's rights to user " << nobody;
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_NE(result.err.find(tree.levels + c.told), std::string::npos) << result.err;
+        EXPECT_EQ(result.out.rfind("1 files converted, 0 failed", 0), 0u) << result.out;
+        EXPECT_EQ(folderEntries(tree.output), std::vector<std::string>{"A.col"});
+    }
+#endif
+}
+
+// Names that are no UTF-8 are the file system's bytes: the levels folder lists, the
+// source opens, the output is named by the bytes, and the terminal gets U+FFFD.
+TEST(ConvertCommandTest, NamesThatAreNotUtf8Convert)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names are UTF-16: every name the system gives is valid UTF-8 in the programs' code page";
+#else
+    Levels tree;
+    std::string levels = tree.dir / "bad\xff";
+    writeFile(levels + "/y\xfe.col", sourceFile({cleanModel("y")}));
+    Result dry = runConvert({"--dry-run", levels, tree.output});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find("bad\xef\xbf\xbd/y\xef\xbf\xbd.col -> "), std::string::npos) << dry.out;
+    Result result = runConvert({levels, tree.output});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(tree.out("bad\xff.col")).size(), 128u);
+#endif
+}
+
+// A folder literally named "~" is a folder like any other; expanding "~" is the
+// shell's work.
+TEST(ConvertCommandTest, TildeIsAnOrdinaryFolderName)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the child's working folder is set between fork and exec, which Windows lacks";
+#else
+    Levels tree;
+    writeFile(tree.dir / "~/A/x.col", sourceFile({model()}));
+    writeFile(tree.dir / "~/y.col", sourceFile({model()}));
+    ChildSetting setting;
+    setting.folder = tree.dir.path();
+    Result result = runConvert({"~", "out"}, setting);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(folderEntries(tree.output), (std::vector<std::string>{"A.col", "~.col"}));
+#endif
+}
+
+// The report that does not reach the user is a failure; a run with nothing to
+// convert into a folder that does not exist says so.
+TEST(ConvertCommandTest, ReportThatCannotBeWrittenOrMissingOutputFolderFails)
+{
+    Levels tree;
+    std::string source = tree.level("A/x.col");
+    writeFile(source, sourceFile({model(3)}));
+#ifndef _WIN32 // no /dev/full, and the child's stdout is set between fork and exec
+    for (const char* stdoutTo : {"/dev/full", "closed"}) {
+        for (bool dryRun : {true, false}) {
+            SCOPED_TRACE(std::string(stdoutTo) + (dryRun ? ", dry run" : ""));
+            ChildSetting setting;
+            setting.stdoutTo = stdoutTo;
+            std::vector<std::string> arguments = {tree.levels, tree.output};
+            if (dryRun)
+                arguments.insert(arguments.begin(), "--dry-run");
+            Result result = runConvert(arguments, setting);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_NE(result.err.find("failed writing to standard output"), std::string::npos)
+                << result.err;
+            // A closed stdout never becomes an output file's descriptor.
+            if (!dryRun) {
+                EXPECT_EQ(readFile(tree.out("A.col")).size(), 136u);
+            }
+        }
+    }
+#endif
+
+    TempDir empty;
+    Result missing = runConvert({empty.path(), empty / "nowhere"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, empty / "nowhere" + ": the output folder does not exist\n");
+}
+
+// Runs killed at all moments while they replace earlier outputs: whatever the moment,
+// the output folder afterwards holds the complete outputs and nothing else.
+TEST(ConvertCommandTest, InterruptedRunsLeaveOnlyCompleteFiles)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "needs fork and signals; on Windows a killed run leaves nothing, its temporary is marked for deletion while written";
+#else
+    Levels tree;
+    const int sources = 60;
+    for (int i = 0; i < sources; ++i)
+        writeFile(tree.level("F") + std::to_string(i) + "/x.col", sourceFile({model(3000)}));
+    ASSERT_EQ(runConvert({tree.levels, tree.output}).status, 0);
+    std::vector<std::string> names = folderEntries(tree.output);
+    ASSERT_EQ(names.size(), size_t(sources));
+    std::vector<uint8_t> complete = readFile(tree.out("F0.col"));
+
+    const int signals[] = {SIGTERM, SIGINT, SIGKILL};
+    for (int attempt = 0; attempt < 24; ++attempt) {
+        int signal = signals[attempt % 3];
+        SCOPED_TRACE("signal " + std::to_string(signal) + " after " +
+                     std::to_string(attempt * 2) + " ms");
+        TempDir capture;
+        Child child = startConvert({tree.levels, tree.output}, capture);
+        ::usleep(useconds_t(attempt) * 2000);
+        ::kill(child.pid, signal);
+        Result result = finish(child);
+        EXPECT_TRUE(result.status == 0 || result.status == 128 + signal) << result.status;
+        // A run killed outright can leave a temporary: the next run removes it.
+        if (signal == SIGKILL) {
+            ASSERT_EQ(runConvert({tree.levels, tree.output}).status, 0);
+        }
+        ASSERT_EQ(folderEntries(tree.output), names);
+        for (const std::string& name : names)
+            ASSERT_EQ(readFile(tree.out("") + name), complete) << name;
+    }
+
+    // What a run killed outright while a temporary had a name leaves behind.
+    pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    std::string abandoned = tree.out(".wextil-") + std::to_string(gone) + "-0badf00d.part";
+    writeFile(abandoned, std::string("half"));
+    ASSERT_EQ(runConvert({tree.levels, tree.output}).status, 0);
+    EXPECT_EQ(folderEntries(tree.output), names);
+#endif
+}
+
+// Checks are warnings and never fail a run; --strict turns any of them into status 1.
+TEST(ConvertCommandTest, StrictEndsWithStatus1WhenACheckFindsSomething)
+{
+    struct Case {
+        const char* name;
+        SourceModel model;
+        bool strict;
+        int status;
+    } cases[] = {
+        {"clean", cleanModel("a"), false, 0},
+        {"clean, strict", cleanModel("a"), true, 0},
+        {"nothing to collide with", model(), false, 0},
+        {"nothing to collide with, strict", model(), true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Levels tree;
+        writeFile(tree.level("A/x.col"), sourceFile({c.model}));
+        std::vector<std::string> arguments = {tree.levels, tree.output};
+        if (c.strict)
+            arguments.insert(arguments.begin(), "--strict");
+        Result result = runConvert(arguments);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        bool warned = result.err.find(tree.level("A/x.col") + ": warning: 1 models have no spheres, boxes or "
+                                      "faces and collide with nothing (first: m)\n") !=
+                      std::string::npos;
+        EXPECT_EQ(warned, c.model.spheres.empty()) << result.err;
+        EXPECT_EQ(folderEntries(tree.output), std::vector<std::string>{"A.col"});
+    }
 }
 
 } // namespace

@@ -1,26 +1,32 @@
 #pragma once
 
-// Source collision files built byte by byte, for the level trees of the batch-run,
-// command-line and window tests.
+// What the level trees of the batch-run, command-line and window tests are made of:
+// source files from the one source-format builder (SourceModel, sourceFile) written
+// into temporary folders (TempDir, writeFile).
 
+#include "SourceFileBuilder.h"
+#include "TempDir.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+// Folders `name`/`name`/... `depth` deep below `root` (made with its folders);
+// returns the path of the deepest.
+std::string deepFolders(const std::string& root, const std::string& name, size_t depth);
 
-struct SourceVertex {
-    float x, y, z;
-};
+// Writes `file` into the folder `depth` levels of `name` below `root`, making the
+// folders on the way; the path may be longer than the system takes, as each step
+// is made relative to the one above.
+void writeFileAtDepth(const std::string& root, const std::string& name, size_t depth,
+                      const std::string& file, const std::vector<uint8_t>& bytes);
 
-// One entry of a source collision file.
-struct SourceModel {
-    std::string name;
-    std::vector<SourceVertex> vertices;
-    std::vector<uint32_t> faceIndices; // three per face
-    uint32_t spheres = 0;              // spheres of radius 1 at the origin
-    uint32_t boxes = 0;                // refused by the reader: "not suported"
-};
+// Removes `root` with everything below it, however long the paths inside. Both are
+// for Linux only (see LevelTree.cpp).
+void removeDeepTree(const std::string& root);
 
-// The bytes of a source file: the `limit` field, then the entries.
-std::vector<uint8_t> sourceFile(const std::vector<SourceModel>& models, uint32_t limit = 1);
+// A model in which the game checks of a run find nothing: one sphere of radius 1
+// at the origin, inside a bounding sphere of radius 2 and a box from -1 to 1 whose
+// corners lie the right way round after the axis rule. 128 bytes of COL2.
+SourceModel cleanModel(const std::string& name);

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/display.h>
+
 wxString describeDialog(wxDialog* dialog)
 {
     if (wxMessageDialog* box = dynamic_cast<wxMessageDialog*>(dialog))
         return "message box \"" + box->GetMessage() + "\" / \"" + box->GetExtendedMessage() +
                "\"";
+    if (RunResultDialog* result = dynamic_cast<RunResultDialog*>(dialog))
+        return "result box \"" + result->GetHeadline() + "\" / \"" + result->GetDetails() + "\"";
     return "dialog \"" + dialog->GetTitle() + "\"";
 }
 
@@ -32,6 +36,20 @@ int ExpectBox::OnInvoked(wxMessageDialog* dialog) const
     if (during)
         during();
     return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
+}
+
+int ExpectResult::OnInvoked(RunResultDialog* dialog) const
+{
+    ++record->count;
+    record->headline = dialog->GetHeadline();
+    record->counts = dialog->GetCounts();
+    record->details = dialog->GetDetails();
+    record->error = dialog->IsError();
+    record->size = dialog->GetSize();
+    record->screen = wxDisplay(0u).GetClientArea();
+    if (during)
+        during(dialog);
+    return wxID_OK;
 }
 
 int UnexpectedDialogs::Enter(wxDialog* dialog)

@@ -4,6 +4,8 @@
 // waiting for a user, and a box nobody expected fails the test that showed it.
 
 #include <wx/msgdlg.h>
+
+#include "app/window/RunResultDialog.h"
 #include <wx/string.h>
 
 #include <functional>
@@ -40,12 +42,13 @@ struct ShownBox {
     long style = 0;
 };
 
-// A message box answered with OK; what it showed is recorded in `seen`, and
-// `whileShown` runs while it is up (to look at the window at that moment).
+// A message box answered with `answer` (wxOK, wxYES, wxNO); what it showed is
+// recorded in `seen`, and `whileShown` runs while it is up (to look at the window at
+// that moment).
 class ExpectBox : public wxExpectModal<wxMessageDialog> {
 public:
-    explicit ExpectBox(ShownBox& seen, std::function<void()> whileShown = {})
-        : wxExpectModal<wxMessageDialog>(wxOK), record(&seen), during(std::move(whileShown))
+    explicit ExpectBox(ShownBox& seen, std::function<void()> whileShown = {}, int answer = wxOK)
+        : wxExpectModal<wxMessageDialog>(answer), record(&seen), during(std::move(whileShown))
     {
     }
 
@@ -55,6 +58,35 @@ protected:
 private:
     ShownBox* record;
     std::function<void()> during;
+};
+
+// What the result box of a run showed.
+struct ShownResult {
+    int count = 0;
+    wxString headline;
+    wxString counts;
+    wxString details;
+    bool error = false;
+    wxSize size;         // the box's size as it would be shown
+    wxRect screen;       // the client area of the screen
+};
+
+// The result box at the end of a run, answered with OK; `whileShown` runs with the
+// box while it is up (to press its buttons).
+class ExpectResult : public wxExpectModalBase<RunResultDialog, ExpectResult> {
+public:
+    explicit ExpectResult(ShownResult& seen,
+                          std::function<void(RunResultDialog*)> whileShown = {})
+        : record(&seen), during(std::move(whileShown))
+    {
+    }
+
+protected:
+    int OnInvoked(RunResultDialog* dialog) const override;
+
+private:
+    ShownResult* record;
+    std::function<void(RunResultDialog*)> during;
 };
 
 // Registered for the whole test run, consulted after every other hook: a modal

@@ -7,11 +7,13 @@
 #include <memory>
 
 #include <wx/app.h>
+#include <wx/fileconf.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/toplevel.h>
 
 #include "DialogExpectations.h"
+#include "TempDir.h"
 #include "app/window/wextilApp.h"
 
 namespace {
@@ -55,6 +57,12 @@ int main(int argc, char** argv)
 
     int status = 1;
     {
+        // The folders the window remembers go to a file of a temporary folder, never
+        // to the settings of the user running the tests.
+        TempDir settings;
+        delete wxConfigBase::Set(new wxFileConfig("wextil", wxEmptyString,
+                                                  wxString::FromUTF8(settings / "wextil.ini"),
+                                                  wxEmptyString, wxCONFIG_USE_LOCAL_FILE));
         UnexpectedDialogs unexpected;
         unexpected.Register();
         if (wxTheApp->CallOnInit())
@@ -65,6 +73,8 @@ int main(int argc, char** argv)
         for (wxWindow* window : wxTopLevelWindows)
             window->Destroy();
         wxTheApp->ProcessIdle();
+        delete wxConfigBase::Set(nullptr);
+        wxConfigBase::DontCreateOnDemand();
     }
     wxTheApp->OnExit();
     wxEntryCleanup();

@@ -1,17 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/config.h>
 #include <wx/dirdlg.h>
+#include <wx/eventfilter.h>
+#include <wx/filedlg.h>
 #include <wx/image.h>
+#include <wx/progdlg.h>
+#include <wx/textctrl.h>
 
 #include "DialogExpectations.h"
 #include "app/window/wextilFrame.h"
@@ -54,12 +63,30 @@ private:
     wxString* seen;
 };
 
-// A fresh main window for each test, destroyed afterwards.
-class FrameTest : public testing::Test {
-protected:
-    FrameTest() : frame(new wextilFrame(nullptr, wxID_ANY)) {}
+// Answers the file dialog of "Save report…" with Cancel and keeps its title.
+class ExpectSaveDialog : public wxExpectModalBase<wxFileDialog, ExpectSaveDialog> {
+public:
+    explicit ExpectSaveDialog(wxString& message) : seen(&message) {}
 
-    ~FrameTest() override
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        *seen = dialog->GetMessage();
+        EXPECT_TRUE(dialog->HasFlag(wxFD_SAVE));
+        return wxID_CANCEL;
+    }
+
+private:
+    wxString* seen;
+};
+
+// A fresh main window for each test, destroyed afterwards.
+class wextilFrameTest : public testing::Test {
+protected:
+    // Every window starts from no remembered folders.
+    wextilFrameTest() : frame((wxConfigBase::Get()->DeleteAll(), new wextilFrame(nullptr, wxID_ANY))) {}
+
+    ~wextilFrameTest() override
     {
         frame->Destroy();
         wxTheApp->ProcessIdle();
@@ -115,6 +142,19 @@ protected:
         return box;
     }
 
+    // Clicks and answers exactly one result box; `buttonEnabled` tells whether the
+    // button was enabled while the box was up.
+    ShownResult clickExpectingResult(bool* buttonEnabled = nullptr)
+    {
+        ShownResult result;
+        wxTEST_DIALOG(click(), ExpectResult(result, [&](RunResultDialog*) {
+                          if (buttonEnabled)
+                              *buttonEnabled = button()->IsEnabled();
+                      }));
+        EXPECT_EQ(result.count, 1);
+        return result;
+    }
+
     wextilFrame* frame;
 };
 
@@ -134,7 +174,7 @@ TEST(wextilAppTest, StartUpShowsTheMainWindowWithImageHandlersAndIcon)
     EXPECT_EQ(icon.GetHeight(), 32);
 }
 
-TEST_F(FrameTest, CaptionsAreThoseOfTheWindow)
+TEST_F(wextilFrameTest, CaptionsAreThoseOfTheWindow)
 {
     EXPECT_EQ(frame->GetTitle(), "Vantrel col converter");
     auto* levelsLabel = control<wxStaticText>(wextilFrame::ID_STATICTEXT1);
@@ -150,7 +190,7 @@ TEST_F(FrameTest, CaptionsAreThoseOfTheWindow)
     EXPECT_TRUE(outputPicker()->GetPath().empty());
 }
 
-TEST_F(FrameTest, BrowseButtonsAskForTheirFolder)
+TEST_F(wextilFrameTest, BrowseButtonsAskForTheirFolder)
 {
     const struct {
         wxDirPickerCtrl* picker;
@@ -177,7 +217,7 @@ TEST_F(FrameTest, BrowseButtonsAskForTheirFolder)
     }
 }
 
-TEST_F(FrameTest, StyleAllowsMinimiseAndCloseButNoResizing)
+TEST_F(wextilFrameTest, StyleAllowsMinimiseAndCloseButNoResizing)
 {
     EXPECT_TRUE(frame->HasFlag(wxCAPTION));
     EXPECT_TRUE(frame->HasFlag(wxMINIMIZE_BOX));
@@ -187,7 +227,7 @@ TEST_F(FrameTest, StyleAllowsMinimiseAndCloseButNoResizing)
     EXPECT_EQ(frame->GetName(), "id");
 }
 
-TEST_F(FrameTest, ControlsCarryTheirIdsAndNames)
+TEST_F(wextilFrameTest, ControlsCarryTheirIdsAndNames)
 {
     const struct {
         wxWindowID id;
@@ -225,7 +265,7 @@ TEST_F(FrameTest, ControlsCarryTheirIdsAndNames)
     EXPECT_EQ(button()->GetParent()->GetId(), wextilFrame::ID_PANEL1);
 }
 
-TEST_F(FrameTest, LabelsLeftOfPickersAndTheButtonBelowBoth)
+TEST_F(wextilFrameTest, LabelsLeftOfPickersAndTheButtonBelowBoth)
 {
     frame->Show();
     frame->Layout();
@@ -249,17 +289,18 @@ TEST_F(FrameTest, LabelsLeftOfPickersAndTheButtonBelowBoth)
     EXPECT_EQ(frame->GetMinClientSize(), frame->GetSizer()->GetMinSize());
 }
 
-TEST_F(FrameTest, MissingPathShowsOneBoxAndTouchesNothing)
+TEST_F(wextilFrameTest, MissingPathShowsOneBoxNamingTheFolderAndTouchesNothing)
 {
     TempDir root;
     writeFile(root / "levels/A/x.col", sourceFile({emptyModel()}));
     ::mkdir((root / "out").c_str(), 0755);
     const struct {
         std::string levels, output;
+        const char* folder;
     } cases[] = {
-        {"", ""},
-        {root / "levels", ""},
-        {"", root / "out"},
+        {"", "", "Neither the levels folder nor the output folder is chosen."},
+        {root / "levels", "", "The output folder is not chosen."},
+        {"", root / "out", "The levels folder is not chosen."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("levels '" + c.levels + "', output '" + c.output + "'");
@@ -269,45 +310,58 @@ TEST_F(FrameTest, MissingPathShowsOneBoxAndTouchesNothing)
         EXPECT_EQ(box.count, 1);
         EXPECT_EQ(box.message, "path missing");
         EXPECT_EQ(box.caption, "Message");
-        EXPECT_TRUE(box.details.empty());
+        EXPECT_EQ(box.details, c.folder);
         EXPECT_TRUE(button()->IsEnabled());
         EXPECT_TRUE(folderEntries(root / "out").empty());
     }
 }
 
-TEST_F(FrameTest, ClickConvertsTheTreeWithoutABox)
+TEST_F(wextilFrameTest, CleanRunConvertsTheTreeAndShowsTheCounts)
 {
     TempDir root;
-    writeFile(root / "levels/A/x.col", sourceFile({emptyModel()}));
-    writeFile(root / "levels/deep/B/y.col", sourceFile({emptyModel(), emptyModel()}));
+    writeFile(root / "levels/A/x.col", sourceFile({cleanModel("a")}));
+    writeFile(root / "levels/deep/B/y.col", sourceFile({cleanModel("b1"), cleanModel("b2")}));
     writeFile(root / "levels/B/notes.txt", "not a collision file");
     ::mkdir((root / "out").c_str(), 0755);
     setPaths(root / "levels", root / "out");
 
-    clickQuietly();
+    ShownResult result = clickExpectingResult();
 
+    EXPECT_EQ(result.headline, "Done: 2 files converted, 3 models.");
+    EXPECT_EQ(result.counts, "2 of 2 files converted, 3 models, 0 failed, 0 skipped, 0 notices");
+    EXPECT_TRUE(result.details.empty());
+    EXPECT_FALSE(result.error);
     EXPECT_EQ(folderEntries(root / "out"), (std::vector<std::string>{"A.col", "B.col"}));
     std::vector<uint8_t> a = readFile(root / "out/A.col");
-    ASSERT_EQ(a.size(), 108u);
+    ASSERT_EQ(a.size(), 128u);
     EXPECT_EQ(std::string(a.begin(), a.begin() + 4), "COL2");
-    EXPECT_EQ(readFile(root / "out/B.col").size(), 2 * 108u);
+    EXPECT_EQ(readFile(root / "out/B.col").size(), 2 * 128u);
     EXPECT_TRUE(button()->IsEnabled());
 }
 
-TEST_F(FrameTest, LevelsFolderWithoutSourcesShowsNothing)
+TEST_F(wextilFrameTest, LevelsFolderWithoutSourcesSaysSo)
 {
-    TempDir root;
-    writeFile(root / "levels/A/readme.txt", "no levels here");
-    ::mkdir((root / "out").c_str(), 0755);
-    setPaths(root / "levels", root / "out");
+    const char* trees[] = {"empty", "only a text file"};
+    for (const char* tree : trees) {
+        SCOPED_TRACE(tree);
+        TempDir root;
+        ::mkdir((root / "levels").c_str(), 0755);
+        if (std::string(tree) != "empty")
+            writeFile(root / "levels/A/readme.txt", "no levels here");
+        ::mkdir((root / "out").c_str(), 0755);
+        setPaths(root / "levels", root / "out");
 
-    clickQuietly();
+        ShownResult result = clickExpectingResult();
 
-    EXPECT_TRUE(folderEntries(root / "out").empty());
-    EXPECT_TRUE(button()->IsEnabled());
+        EXPECT_EQ(result.headline, wx("No *.col files were found below " + root / "levels" + "."));
+        EXPECT_TRUE(result.counts.empty());
+        EXPECT_TRUE(result.details.empty());
+        EXPECT_TRUE(folderEntries(root / "out").empty());
+        EXPECT_TRUE(button()->IsEnabled());
+    }
 }
 
-TEST_F(FrameTest, UnreadableLevelsFolderIsNamedInOneBox)
+TEST_F(wextilFrameTest, MissingLevelsFolderSaysItDoesNotExist)
 {
     TempDir root;
     ::mkdir((root / "out").c_str(), 0755);
@@ -315,100 +369,433 @@ TEST_F(FrameTest, UnreadableLevelsFolderIsNamedInOneBox)
 
     ShownBox box = clickExpectingBox();
 
-    EXPECT_TRUE(contains(box.message + "\n" + box.details, root / "no such levels"));
+    EXPECT_EQ(box.message, "The levels folder does not exist.");
+    EXPECT_EQ(box.details, wx(root / "no such levels"));
+    EXPECT_TRUE(box.style & wxICON_ERROR);
     EXPECT_TRUE(folderEntries(root / "out").empty());
     EXPECT_TRUE(button()->IsEnabled());
 }
 
+// A missing output folder is offered to be created: Yes creates it and converts,
+// No stops with nothing written.
+TEST_F(wextilFrameTest, MissingOutputFolderIsOfferedToBeCreated)
+{
+    const struct {
+        int answer;
+        bool created;
+    } cases[] = {{wxYES, true}, {wxNO, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.created ? "Yes" : "No");
+        TempDir root;
+        writeFile(root / "levels/A/x.col", sourceFile({emptyModel()}));
+        setPaths(root / "levels", root / "new/out");
+
+        ShownBox offer;
+        ShownResult result;
+        if (c.created) {
+            wxTEST_DIALOG(click(), ExpectBox(offer, {}, c.answer), ExpectResult(result));
+        } else {
+            wxTEST_DIALOG(click(), ExpectBox(offer, {}, c.answer));
+        }
+
+        EXPECT_EQ(offer.count, 1);
+        EXPECT_EQ(offer.message, "The output folder does not exist. Create it?");
+        EXPECT_EQ(offer.details, wx(root / "new/out"));
+        EXPECT_TRUE(offer.style & wxYES_NO);
+        EXPECT_EQ(result.count, c.created ? 1 : 0);
+        if (c.created) {
+            EXPECT_EQ(folderEntries(root / "new/out"), std::vector<std::string>{"A.col"});
+            EXPECT_EQ(readFile(root / "new/out/A.col").size(), 108u);
+        } else {
+            EXPECT_FALSE(fileExists(root / "new"));
+        }
+        EXPECT_TRUE(button()->IsEnabled());
+    }
+}
+
 // A failing file stops the run with one box naming the file and the message; the
 // button is enabled again before the box appears.
-TEST_F(FrameTest, FailingFileShowsItsPathAndMessage)
+TEST_F(wextilFrameTest, FailingFileShowsItsPathAndMessage)
 {
     SourceModel withBox = emptyModel();
-    withBox.boxes = 1;
+    withBox.boxes.resize(1);
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
-        const char* outputFolder;
         const char* message;
     } cases[] = {
-        {"shorter than its limit field", {1, 0}, "out", "failed reading 4 Byte from file"},
-        {"a model with boxes", sourceFile({withBox}), "out", "not suported"},
-        {"no output folder", sourceFile({emptyModel()}), "missing", "failed to open file"},
+        {"shorter than its limit field", {1, 0}, "failed reading 4 Byte from file"},
+        {"a model with boxes", sourceFile({withBox}), "not suported"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir root;
         writeFile(root / "levels/A/bad.col", c.bytes);
         ::mkdir((root / "out").c_str(), 0755);
-        setPaths(root / "levels", root / c.outputFolder);
+        setPaths(root / "levels", root / "out");
 
         bool enabledDuringBox = false;
-        ShownBox box = clickExpectingBox(&enabledDuringBox);
+        ShownResult result = clickExpectingResult(&enabledDuringBox);
 
-        wxString shown = box.message + "\n" + box.details;
-        EXPECT_TRUE(contains(shown, root / "levels/A/bad.col")) << shown.utf8_string();
-        EXPECT_TRUE(contains(shown, c.message)) << shown.utf8_string();
-        EXPECT_TRUE(box.style & wxICON_ERROR);
+        EXPECT_EQ(result.headline, "A file could not be converted; the run stopped there.");
+        EXPECT_TRUE(contains(result.details, root / "levels/A/bad.col"))
+            << result.details.utf8_string();
+        EXPECT_TRUE(contains(result.details, c.message)) << result.details.utf8_string();
+        EXPECT_EQ(result.counts,
+                  "0 of 1 files converted, 0 models, 1 failed, 0 skipped, 0 notices");
+        EXPECT_TRUE(result.error);
         EXPECT_TRUE(enabledDuringBox);
         EXPECT_TRUE(button()->IsEnabled());
         EXPECT_TRUE(folderEntries(root / "out").empty());
     }
 }
 
-TEST_F(FrameTest, FailureStopsTheRunAndKeepsEarlierOutputs)
+// A folder the listing cannot examine (here: past the longest path the system takes)
+// is work not done: the box shows it as a failure, and the other sources convert.
+TEST_F(wextilFrameTest, FolderThatCannotBeExaminedIsAFailure)
+{
+    TempDir root;
+    const std::string name(200, 'd');
+    writeFile(root / "levels/A/x.col", sourceFile({emptyModel()}));
+    writeFileAtDepth(root / "levels", name, PATH_MAX / (name.size() + 1) + 2, "far.col",
+                     sourceFile({emptyModel()}));
+    ::mkdir((root / "out").c_str(), 0755);
+    setPaths(root / "levels", root / "out");
+
+    ShownResult result = clickExpectingResult();
+
+    EXPECT_TRUE(result.error);
+    EXPECT_TRUE(contains(result.details, "File name too long")) << result.details.utf8_string();
+    EXPECT_EQ(folderEntries(root / "out"), std::vector<std::string>{"A.col"});
+    removeDeepTree(root / "levels");
+}
+
+TEST_F(wextilFrameTest, FailureStopsTheRunAndKeepsEarlierOutputs)
 {
     TempDir root;
     // The listing gives sub-folders before the files beside them: good/ok.col first.
-    writeFile(root / "levels/good/ok.col", sourceFile({emptyModel()}));
+    writeFile(root / "levels/good/ok.col", sourceFile({cleanModel("ok")}));
     writeFile(root / "levels/bad.col", std::vector<uint8_t>{1});
     ::mkdir((root / "out").c_str(), 0755);
     setPaths(root / "levels", root / "out");
 
-    ShownBox box = clickExpectingBox();
+    ShownResult result = clickExpectingResult();
 
-    EXPECT_TRUE(contains(box.details, root / "levels/bad.col")) << box.details.utf8_string();
+    EXPECT_TRUE(contains(result.details, root / "levels/bad.col")) << result.details.utf8_string();
+    EXPECT_EQ(result.counts, "1 of 2 files converted, 1 models, 1 failed, 0 skipped, 0 notices");
     EXPECT_EQ(folderEntries(root / "out"), std::vector<std::string>{"good.col"});
-    EXPECT_EQ(readFile(root / "out/good.col").size(), 108u);
+    EXPECT_EQ(readFile(root / "out/good.col").size(), 128u);
     EXPECT_TRUE(button()->IsEnabled());
 }
 
-TEST_F(FrameTest, LossIsToldOnceAtTheEnd)
+TEST_F(wextilFrameTest, LossIsToldOnceAtTheEnd)
 {
     TempDir root;
-    SourceModel far = emptyModel();
+    SourceModel far = cleanModel("far");
     far.vertices = {{300.0f, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    far.faceIndices = {0, 1, 2};
+    far.faces = {{0, 1, 2}};
     writeFile(root / "levels/A/far.col", sourceFile({far}));
-    writeFile(root / "levels/B/near.col", sourceFile({emptyModel()}));
+    writeFile(root / "levels/B/near.col", sourceFile({cleanModel("near")}));
     ::mkdir((root / "out").c_str(), 0755);
     setPaths(root / "levels", root / "out");
 
-    ShownBox box = clickExpectingBox();
+    ShownResult result = clickExpectingResult();
 
-    EXPECT_FALSE(box.style & wxICON_ERROR);
-    EXPECT_TRUE(contains(box.details, root / "levels/A/far.col")) << box.details.utf8_string();
-    EXPECT_TRUE(contains(box.details, "-32768")) << box.details.utf8_string();
-    EXPECT_FALSE(contains(box.details, "near.col")) << box.details.utf8_string();
+    EXPECT_EQ(result.headline, "The conversion finished with notices.");
+    // The loss, and the game check that finds the vertex outside the bounds.
+    EXPECT_EQ(result.counts, "2 of 2 files converted, 2 models, 0 failed, 0 skipped, 2 notices");
+    EXPECT_FALSE(result.error);
+    EXPECT_TRUE(contains(result.details, root / "levels/A/far.col"))
+        << result.details.utf8_string();
+    EXPECT_TRUE(contains(result.details, "-32768")) << result.details.utf8_string();
+    EXPECT_TRUE(contains(result.details, "outside their bounds")) << result.details.utf8_string();
+    EXPECT_FALSE(contains(result.details, "near.col")) << result.details.utf8_string();
     EXPECT_EQ(folderEntries(root / "out"), (std::vector<std::string>{"A.col", "B.col"}));
     EXPECT_TRUE(button()->IsEnabled());
 }
 
-// Many notices stay readable: the first twenty in full, then how many more.
-TEST_F(FrameTest, LongNoticeListIsCut)
+TEST_F(wextilFrameTest, SkippedEntriesAreCountedAndListed)
 {
     TempDir root;
-    // 23 sources named after one folder: each after the first replaces the output.
-    for (int i = 0; i < 23; ++i)
-        writeFile(root / ("levels/A/x" + std::to_string(i) + ".col"), sourceFile({emptyModel()}));
+    writeFile(root / "levels/A/x.col", sourceFile({cleanModel("x")}));
+    ASSERT_EQ(::mkfifo((root / "levels/A/pipe.col").c_str(), 0644), 0);
     ::mkdir((root / "out").c_str(), 0755);
     setPaths(root / "levels", root / "out");
 
-    ShownBox box = clickExpectingBox();
+    ShownResult result = clickExpectingResult();
 
-    EXPECT_EQ(box.details.Freq('\n'), 20) << box.details.utf8_string();
-    EXPECT_TRUE(box.details.EndsWith("... and 2 more")) << box.details.utf8_string();
+    EXPECT_EQ(result.counts, "1 of 1 files converted, 1 models, 0 failed, 1 skipped, 0 notices");
+    EXPECT_TRUE(contains(result.details, root / "levels/A/pipe.col: skipped: not a regular file"))
+        << result.details.utf8_string();
+}
+
+// Many notices with long paths: the box stays within the screen, and its report
+// holds every one of them, also in the file "Save report…" writes.
+TEST_F(wextilFrameTest, ManyNoticesStayWithinTheScreenAndAllAreReported)
+{
+    TempDir root;
+    const std::string folder =
+        root / ("levels/" + std::string(120, 'l') + "/" + std::string(60, 'e') + "/A");
+    // 60 sources named after one folder: each after the first replaces the output.
+    const int sources = 60;
+    for (int i = 0; i < sources; ++i)
+        writeFile(folder + "/x" + std::to_string(i) + ".col", sourceFile({cleanModel("m")}));
+    ::mkdir((root / "out").c_str(), 0755);
+    setPaths(root / "levels", root / "out");
+    const std::string saved = root / "report.txt";
+
+    ShownResult result;
+    wxString reportText;
+    wxString saveMessage;
+    bool savedReport = false;
+    wxTEST_DIALOG(click(), ExpectResult(result, [&](RunResultDialog* dialog) {
+                      // The button asks where to save; the writing is the dialog's own.
+                      wxCommandEvent save(wxEVT_BUTTON, wxID_SAVE);
+                      wxWindow* saveButton = dialog->FindWindow(wxID_SAVE);
+                      ASSERT_NE(saveButton, nullptr);
+                      EXPECT_EQ(saveButton->GetLabel(),
+                                wxString::FromUTF8("Save report\xE2\x80\xA6"));
+                      save.SetEventObject(saveButton);
+                      dialog->ProcessWindowEvent(save);
+                      savedReport = dialog->SaveReport(wx(saved));
+                      reportText = dialog->ReportText();
+                  }),
+                  ExpectSaveDialog(saveMessage));
+
+    EXPECT_EQ(result.count, 1);
+    EXPECT_EQ(saveMessage, "Save report");
+    EXPECT_TRUE(savedReport);
+    EXPECT_LE(result.size.GetHeight(), result.screen.GetHeight());
+    EXPECT_LE(result.size.GetWidth(), result.screen.GetWidth());
+    EXPECT_EQ(result.details.Freq('\n'), sources - 1);
+    // Every source but the first converted replaced the output.
+    int replacing = 0;
+    for (int i = 0; i < sources; ++i)
+        replacing += contains(result.details, folder + "/x" + std::to_string(i) + ".col: replaced");
+    EXPECT_EQ(replacing, sources - 1);
+    std::vector<uint8_t> file = readFile(saved);
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(wxString::FromUTF8(reinterpret_cast<const char*>(file.data()), file.size()),
+              reportText);
+    EXPECT_TRUE(reportText.StartsWith(result.headline + "\n" + result.counts + "\n\n"));
+    EXPECT_TRUE(reportText.EndsWith(result.details));
     EXPECT_EQ(folderEntries(root / "out"), std::vector<std::string>{"A.col"});
+}
+
+// Presses Cancel on the progress dialog, or closes the main window, as soon as the
+// progress dialog of a run is up, while the run's first file is being converted.
+class WhenProgressShows : public wxEventFilter {
+public:
+    explicit WhenProgressShows(std::function<void(wxGenericProgressDialog*)> act)
+        : action(std::move(act))
+    {
+        wxEvtHandler::AddFilter(this);
+    }
+    ~WhenProgressShows() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent&) override
+    {
+        if (done)
+            return Event_Skip;
+        for (wxWindow* window : wxTopLevelWindows) {
+            // Shown once all its controls exist.
+            auto* progress = dynamic_cast<wxGenericProgressDialog*>(window);
+            if (progress && progress->IsShown()) {
+                done = true;
+                message = progress->GetMessage();
+                action(progress);
+                break;
+            }
+        }
+        return Event_Skip;
+    }
+
+    bool done = false;
+    wxString message;
+
+private:
+    std::function<void(wxGenericProgressDialog*)> action;
+};
+
+struct ThreeSources {
+    ThreeSources()
+    {
+        for (const char* folder : {"A", "B", "C"})
+            writeFile(root / ("levels/" + std::string(folder) + "/x.col"),
+                      sourceFile({cleanModel(folder)}));
+        ::mkdir((root / "out").c_str(), 0755);
+    }
+    TempDir root;
+};
+
+TEST_F(wextilFrameTest, CancelKeepsTheFileBeingWrittenAndWritesNoOther)
+{
+    ThreeSources tree;
+    setPaths(tree.root / "levels", tree.root / "out");
+    frame->SetProgressDelay(0);
+    WhenProgressShows pressCancel([](wxGenericProgressDialog* progress) {
+        wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+        progress->ProcessWindowEvent(cancel);
+    });
+
+    ShownResult result = clickExpectingResult();
+
+    EXPECT_TRUE(pressCancel.done);
+    EXPECT_TRUE(pressCancel.message.StartsWith("Converting file 1 of 3:\n"))
+        << pressCancel.message.utf8_string();
+    EXPECT_EQ(result.headline, "Cancelled: 1 files converted before the stop.");
+    EXPECT_EQ(result.counts, "1 of 3 files converted, 1 models, 0 failed, 0 skipped, 0 notices");
+    std::vector<std::string> written = folderEntries(tree.root / "out");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(readFile(tree.root / "out/" + written[0]).size(), 128u);
+    EXPECT_TRUE(button()->IsEnabled());
+}
+
+// A close request during a run stops it like Cancel; the window closes once the
+// run is over, without a box.
+TEST_F(wextilFrameTest, CloseDuringARunStopsItAndThenCloses)
+{
+    ThreeSources tree;
+    setPaths(tree.root / "levels", tree.root / "out");
+    frame->Show();
+    frame->SetProgressDelay(0);
+    WhenProgressShows closeWindow([this](wxGenericProgressDialog*) { frame->Close(); });
+
+    clickQuietly();
+
+    EXPECT_TRUE(closeWindow.done);
+    EXPECT_EQ(folderEntries(tree.root / "out").size(), 1u);
+    EXPECT_TRUE(wxPendingDelete.Member(frame));
+}
+
+// A run that takes less than the delay shows no progress dialog at all.
+TEST_F(wextilFrameTest, ShortRunShowsNoProgress)
+{
+    ThreeSources tree;
+    setPaths(tree.root / "levels", tree.root / "out");
+    WhenProgressShows noticeProgress([](wxGenericProgressDialog*) {});
+
+    clickExpectingResult();
+
+    EXPECT_FALSE(noticeProgress.done);
+    EXPECT_EQ(folderEntries(tree.root / "out").size(), 3u);
+}
+
+TEST_F(wextilFrameTest, FocusIsOnTheButtonAfterARun)
+{
+    ThreeSources tree;
+    frame->Show();
+    frame->Raise();
+    setPaths(tree.root / "levels", tree.root / "out");
+    levelsPicker()->GetTextCtrl()->SetFocus();
+
+    clickExpectingResult();
+
+    EXPECT_EQ(wxWindow::FindFocus(), button());
+}
+
+TEST_F(wextilFrameTest, EnterInAPathFieldStartsTheRun)
+{
+    for (wxDirPickerCtrl* picker : {levelsPicker(), outputPicker()}) {
+        ThreeSources tree;
+        setPaths(tree.root / "levels", tree.root / "out");
+        wxKeyEvent enter(wxEVT_CHAR_HOOK);
+        enter.m_keyCode = WXK_RETURN;
+        enter.SetEventObject(picker->GetTextCtrl());
+
+        ShownResult result;
+        wxTEST_DIALOG(frame->ProcessWindowEvent(enter), ExpectResult(result));
+
+        EXPECT_EQ(result.count, 1);
+        EXPECT_EQ(folderEntries(tree.root / "out").size(), 3u);
+    }
+}
+
+TEST_F(wextilFrameTest, PathFieldsShowAboutFortyFiveCharacters)
+{
+    frame->Show();
+    frame->Layout();
+    const wxString path = "/home/someone/games/vantrel/levels/harbour/dock";
+    ASSERT_GE(path.length(), 45u);
+    for (wxDirPickerCtrl* picker : {levelsPicker(), outputPicker()}) {
+        wxTextCtrl* text = picker->GetTextCtrl();
+        EXPECT_GE(text->GetClientSize().GetWidth(), text->GetTextExtent(path).GetWidth());
+    }
+    // Still no resize border: the window is as wide as its fields need.
+    EXPECT_FALSE(frame->HasFlag(wxRESIZE_BORDER));
+}
+
+// Alt+L and Alt+O move to the path fields, as the first letters of their labels.
+TEST_F(wextilFrameTest, AltKeysMoveToThePathFields)
+{
+    frame->Show();
+    frame->Raise();
+    const struct {
+        char key;
+        wxDirPickerCtrl* picker;
+    } cases[] = {{'L', levelsPicker()}, {'O', outputPicker()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        button()->SetFocus();
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = c.key;
+        key.m_altDown = true;
+        const int command = frame->GetAcceleratorTable()->GetCommand(key);
+        ASSERT_NE(command, -1);
+        wxCommandEvent menu(wxEVT_MENU, command);
+        frame->ProcessWindowEvent(menu);
+        EXPECT_EQ(wxWindow::FindFocus(), c.picker->GetTextCtrl());
+    }
+}
+
+#ifdef __WXGTK__
+// A screen reader reads each path field by its label: GTK's mnemonic widget of the
+// label is the field's entry (the "labelled by" relation of the field).
+TEST_F(wextilFrameTest, LabelsNameTheirFields)
+{
+    using MnemonicWidget = void* (*)(void*);
+    auto mnemonicWidget =
+        reinterpret_cast<MnemonicWidget>(::dlsym(RTLD_DEFAULT, "gtk_label_get_mnemonic_widget"));
+    ASSERT_NE(mnemonicWidget, nullptr);
+    const struct {
+        wxWindowID label;
+        wxDirPickerCtrl* picker;
+    } cases[] = {{wextilFrame::ID_STATICTEXT1, levelsPicker()},
+                 {wextilFrame::ID_STATICTEXT2, outputPicker()}};
+    for (const auto& c : cases) {
+        wxStaticText* label = control<wxStaticText>(c.label);
+        SCOPED_TRACE(label->GetLabel().utf8_string());
+        EXPECT_EQ(mnemonicWidget(label->GetHandle()), c.picker->GetTextCtrl()->GetHandle());
+    }
+}
+#endif
+
+// The paths the pickers of a window started now show.
+std::pair<wxString, wxString> pathsAtStart()
+{
+    wextilFrame* next = new wextilFrame(nullptr, wxID_ANY);
+    auto* levels =
+        dynamic_cast<wxDirPickerCtrl*>(next->FindWindow(wextilFrame::ID_DIRPICKERCTRL1));
+    auto* output =
+        dynamic_cast<wxDirPickerCtrl*>(next->FindWindow(wextilFrame::ID_DIRPICKERCTRL2));
+    std::pair<wxString, wxString> paths(levels->GetPath(), output->GetPath());
+    next->Destroy();
+    wxTheApp->ProcessIdle();
+    return paths;
+}
+
+TEST_F(wextilFrameTest, FoldersAreRememberedForTheNextStart)
+{
+    TempDir root;
+    writeFile(root / "levels/A/x.col", sourceFile({emptyModel()}));
+    ::mkdir((root / "out").c_str(), 0755);
+    setPaths(root / "levels", root / "out");
+    clickExpectingResult();
+
+    EXPECT_EQ(pathsAtStart(), std::make_pair(wx(root / "levels"), wx(root / "out")));
+    // A remembered folder that is gone is not shown.
+    ASSERT_EQ(::rename((root / "out").c_str(), (root / "moved").c_str()), 0);
+    EXPECT_EQ(pathsAtStart(), std::make_pair(wx(root / "levels"), wxString()));
 }
 
 } // namespace

@@ -1,14 +1,27 @@
 #include "app/run/OutputFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <random>
 
+#include "app/run/posix/FileIdOf.h"
+#include "serial/RsErrors.h"
 #include "serial/RsString.h"
 
 namespace {
+
+const char temporaryPrefix[] = ".wextil-";
+const char temporarySuffix[] = ".part";
 
 std::string folderOf(const std::string& path)
 {
@@ -18,25 +31,76 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string nameOf(const std::string& path)
+[[noreturn]] void throwReplaceFailure(const std::string& path, int error)
 {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    throw RsString("failed to replace %s with the converted file: %s", 128, path.c_str(),
+                   std::strerror(error));
 }
 
-[[noreturn]] void throwOpenFailure(const std::string& path)
+// The temporaries that have a name right now, for the signal handler, which may
+// touch neither the heap nor a lock: a fixed table of paths, each slot claimed
+// (1) while its path is copied in and published (2) once complete.
+struct PendingTemporary {
+    std::atomic<int> state{0};
+    char path[PATH_MAX];
+};
+PendingTemporary pendingTemporaries[64];
+
+void publish(const std::string& path)
 {
-    throw RsString("failed to open file %s for %s %s", 128, path.c_str(), "binary", "writing");
+    if (path.size() >= PATH_MAX)
+        return;
+    for (PendingTemporary& slot : pendingTemporaries) {
+        int expected = 0;
+        if (slot.state.compare_exchange_strong(expected, 1)) {
+            std::memcpy(slot.path, path.c_str(), path.size() + 1);
+            slot.state.store(2);
+            return;
+        }
+    }
 }
 
-// A name in the output folder that no other file has: the final name, hidden, with
-// this process and a counter.
-std::string temporaryNameFor(const std::string& finalPath)
+void withdraw(const std::string& path)
 {
-    static unsigned counter = 0;
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%ld.%u.part", static_cast<long>(::getpid()), counter++);
-    return folderOf(finalPath) + "/." + nameOf(finalPath) + suffix;
+    for (PendingTemporary& slot : pendingTemporaries)
+        if (slot.state.load() == 2 && path == slot.path) {
+            slot.state.store(0);
+            return;
+        }
+}
+
+extern "C" void removeTemporariesAndEnd(int signal)
+{
+    for (PendingTemporary& slot : pendingTemporaries)
+        if (slot.state.load() == 2)
+            ::unlink(slot.path);
+    // Ends the program as the signal would have, once this handler returns.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// The process id in a temporary's name ("PREFIX" digits "-" 8 hex digits
+// "SUFFIX"), or 0 when the name is not one of ours.
+long temporaryOwner(const char* name)
+{
+    size_t prefix = sizeof temporaryPrefix - 1, suffix = sizeof temporarySuffix - 1;
+    size_t length = std::strlen(name);
+    if (length <= prefix + suffix || std::strncmp(name, temporaryPrefix, prefix) != 0 ||
+        std::strcmp(name + length - suffix, temporarySuffix) != 0)
+        return 0;
+    std::string middle(name + prefix, length - prefix - suffix);
+    size_t dash = middle.find('-');
+    if (dash == 0 || dash == std::string::npos || dash > 9 || middle.size() != dash + 9 ||
+        middle.find_first_not_of("0123456789") != dash ||
+        middle.find_first_not_of("0123456789abcdef", dash + 1) != std::string::npos)
+        return 0;
+    return std::stol(middle.substr(0, dash));
+}
+
+bool processRuns(long pid)
+{
+    return pid == static_cast<long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 ||
+           errno != ESRCH;
 }
 
 } // namespace
@@ -58,35 +122,81 @@ OutputFile::OutputFile(const std::string& path, Kind kind) : finalPath(path)
     file = ::fdopen(descriptor, "wb");
     if (!file) {
         ::close(descriptor);
-        throwOpenFailure(finalPath);
+        throwOpenFailure(finalPath.c_str(), true, true);
     }
+}
+
+// A name in the output folder that no other file has: a fixed prefix, this process
+// and a random part, short enough to fit wherever the final name fits.
+std::string OutputFile::makeTemporaryName()
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%ld-%08x%s", temporaryPrefix,
+                  static_cast<long>(::getpid()), static_cast<unsigned>(std::random_device{}()),
+                  temporarySuffix);
+    return folderOf(finalPath) + "/" + name;
 }
 
 void OutputFile::openTemporary()
 {
     for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
-        temporaryPath = temporaryNameFor(finalPath);
+        temporaryPath = makeTemporaryName();
+        // Published before it exists, so that an interrupt in between removes it.
+        publish(temporaryPath);
         descriptor = ::open(temporaryPath.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-        if (descriptor < 0 && errno != EEXIST)
+        if (descriptor >= 0)
             break;
+        withdraw(temporaryPath);
+        if (errno != EEXIST)
+            throwOpenFailure(finalPath.c_str(), true, true);
     }
-    if (descriptor < 0 || !(file = ::fdopen(descriptor, "wb"))) {
-        if (descriptor >= 0) {
-            ::close(descriptor);
-            ::unlink(temporaryPath.c_str());
-        }
-        throwOpenFailure(finalPath);
+    if (descriptor < 0)
+        throwOpenFailure(finalPath.c_str(), true, true);
+    file = ::fdopen(descriptor, "wb");
+    if (!file) {
+        ::close(descriptor);
+        removeTemporary();
+        throwOpenFailure(finalPath.c_str(), true, true);
     }
+}
+
+void OutputFile::removeTemporary()
+{
+    ::unlink(temporaryPath.c_str());
+    withdraw(temporaryPath);
 }
 
 OutputFile::~OutputFile()
 {
     if (!committed && !temporaryPath.empty())
-        ::unlink(temporaryPath.c_str());
+        removeTemporary();
+}
+
+bool OutputFile::finalNameTaken(FileId& id) const
+{
+    struct stat status;
+    if (::lstat(finalPath.c_str(), &status) != 0)
+        return false;
+    id = fileIdOf(status);
+    return true;
+}
+
+FileId OutputFile::id() const
+{
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0)
+        return FileId();
+    return fileIdOf(status);
 }
 
 void OutputFile::commit()
 {
+    // A replaced output keeps who may read and write it (a link at the final name is
+    // replaced, never written through: that could write outside the output folder).
+    struct stat earlier;
+    if (::lstat(finalPath.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode))
+        ::fchmod(descriptor, earlier.st_mode & 07777);
+
     if (temporaryPath.empty()) {
         // An unnamed file takes its name in one step when the name is free; over an
         // earlier file it gets a temporary name first and is renamed over that one.
@@ -95,17 +205,77 @@ void OutputFile::commit()
             committed = true;
             return;
         }
+        int error = errno;
         for (int attempt = 0; attempt < 100 && temporaryPath.empty(); ++attempt) {
-            std::string candidate = temporaryNameFor(finalPath);
+            std::string candidate = makeTemporaryName();
+            // Published before it exists, so that an interrupt in between removes it.
+            publish(candidate);
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 temporaryPath = candidate;
-            else if (errno != EEXIST)
+            else
+                withdraw(candidate);
+            error = errno;
+            if (temporaryPath.empty() && error != EEXIST)
                 break;
         }
         if (temporaryPath.empty())
-            throw RsString("failed to replace %s with the converted file", 128, finalPath.c_str());
+            throwReplaceFailure(finalPath, error);
     }
     if (::rename(temporaryPath.c_str(), finalPath.c_str()) != 0)
-        throw RsString("failed to replace %s with the converted file", 128, finalPath.c_str());
+        throwReplaceFailure(finalPath, errno);
+    withdraw(temporaryPath);
     committed = true;
+}
+
+void removeAbandonedTemporaries(const std::string& folder)
+{
+    DIR* handle = ::opendir(folder.c_str());
+    if (!handle)
+        return;
+    const time_t dayAgo = std::time(nullptr) - 24 * 60 * 60;
+    std::string prefix = folder.empty() || folder.back() != '/' ? folder + "/" : folder;
+    while (dirent* entry = ::readdir(handle)) {
+        long owner = temporaryOwner(entry->d_name);
+        if (owner == 0)
+            continue;
+        std::string path = prefix + entry->d_name;
+        struct stat status;
+        if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            (!processRuns(owner) || status.st_mtime < dayAgo))
+            ::unlink(path.c_str());
+    }
+    ::closedir(handle);
+}
+
+void removeTemporariesOnSignals()
+{
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action;
+        // A signal that was ignored when the program started (nohup) stays ignored.
+        if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN)
+            continue;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = removeTemporariesAndEnd;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+void syncOutputs(const std::string& folder)
+{
+    int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0 || ::syncfs(handle) != 0) {
+        int error = errno;
+        if (handle >= 0)
+            ::close(handle);
+        throw RsString("failed to write the outputs in %s to the disk: %s", 128, folder.c_str(),
+                       std::strerror(error));
+    }
+    ::close(handle);
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }

@@ -3,12 +3,13 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
-#include <wx/string.h>
-
 #include "app/run/BatchObserver.h"
+#include "app/run/FileNames.h"
+#include "app/run/posix/FileIdOf.h"
 
 namespace {
 
@@ -21,88 +22,110 @@ bool hasColExtension(const char* name)
            (name[length - 2] | 0x20) == 'o' && (name[length - 1] | 0x20) == 'l';
 }
 
-struct Entry {
-    std::string name;
-    unsigned char type;
-};
+std::string lastComponent(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name of the levels folder as the user wrote it; where the text ends in "." or
+// ".." (or is the root), the name of the folder that is really meant: "sub/link/.."
+// is the folder above the link's target, not "sub".
+std::string realName(const std::string& levels)
+{
+    std::string name = lastComponent(levels);
+    if (name != "." && name != ".." && name != "/" && !name.empty())
+        return name;
+    char* real = ::realpath(levels.c_str(), nullptr);
+    if (!real)
+        return std::string();
+    name = lastComponent(real);
+    std::free(real);
+    return name == "/" ? std::string() : name;
+}
 
 } // namespace
 
-SourceListing::SourceListing(BatchObserver& runObserver) : observer(runObserver) {}
+std::string SourceListing::withReason(const char* text, int error)
+{
+    return std::string(text) + ": " + std::strerror(error);
+}
 
-bool SourceListing::list(const std::string& levels, const std::string& levelsName)
+void SourceListing::leaveOut(const std::string& output)
+{
+    struct stat status;
+    hasOutputFolder = ::stat(output.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    if (hasOutputFolder)
+        outputFolder = fileIdOf(status);
+}
+
+bool SourceListing::list(const std::string& levels)
 {
     struct stat status;
     if (::stat(levels.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
         return false;
-    visited.push_back({status.st_dev, status.st_ino});
-    return walk(levels, levelsName);
-}
-
-void SourceListing::skip(const std::string& path, const char* text)
-{
-    observer.skipped(wxString(path.c_str(), *wxConvFileName), text, false);
-}
-
-bool SourceListing::walk(const std::string& folder, const std::string& folderName)
-{
-    DIR* handle = ::opendir(folder.c_str());
-    if (!handle)
+    std::vector<Folder> stack;
+    if (enter(levels, realName(levels), fileIdOf(status), stack) != 0)
         return false;
-    std::vector<Entry> entries;
-    while (dirent* entry = ::readdir(handle)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            entries.push_back({entry->d_name, entry->d_type});
-    }
-    ::closedir(handle);
-
-    std::string prefix = folder;
-    if (prefix.empty() || prefix.back() != '/')
-        prefix += '/';
-
-    // Sub-folders first. Links to folders are followed, but a folder already
-    // visited (same device and inode) is never entered again: no link loop hangs.
-    std::vector<Entry> files;
-    for (Entry& entry : entries) {
-        std::string path = prefix + entry.name;
-        struct stat status;
-        if (entry.type != DT_DIR && entry.type != DT_LNK && entry.type != DT_UNKNOWN) {
-            files.push_back(std::move(entry));
-            continue;
-        }
-        if (::stat(path.c_str(), &status) != 0) {
-            if (hasColExtension(entry.name.c_str()))
-                skip(path, "skipped: the file cannot be read (a broken link?)");
-            continue;
-        }
-        if (!S_ISDIR(status.st_mode)) {
-            entry.type = S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
-            files.push_back(std::move(entry));
-            continue;
-        }
-        FolderId id{status.st_dev, status.st_ino};
-        auto place = std::lower_bound(visited.begin(), visited.end(), id);
-        if (place != visited.end() && !(id < *place)) {
-            skip(path, "skipped: this folder was already visited (a link loop?)");
-            continue;
-        }
-        visited.insert(place, id);
-        if (!walk(path, entry.name))
-            skip(path, "skipped: the folder cannot be opened");
-    }
-
-    // Then the files of this folder. Only regular files are sources: opening a
-    // named pipe would wait for a writer for ever.
-    for (const Entry& entry : files) {
-        if (!hasColExtension(entry.name.c_str()))
-            continue;
-        std::string path = prefix + entry.name;
-        if (entry.type != DT_REG)
-            skip(path, "skipped: not a regular file");
-        else if (folderName.empty())
-            skip(path, "skipped: no folder holds this file to name its output after");
-        else
-            sources.push_back({path, folderName});
-    }
+    walk(stack);
     return true;
+}
+
+int SourceListing::enter(const std::string& path, const std::string& name, const FileId& id,
+                         std::vector<Folder>& stack)
+{
+    DIR* handle = ::opendir(path.c_str());
+    if (!handle)
+        return errno;
+    ++entries[id];
+    above.insert(id);
+    if (++folders % 1024 == 0)
+        observer.listing(folders, sources.size());
+
+    Folder folder;
+    folder.prefix = !path.empty() && path.back() == '/' ? path : path + '/';
+    folder.id = id;
+    errno = 0;
+    while (dirent* entry = ::readdir(handle)) {
+        const char* entryName = entry->d_name;
+        bool source = hasColExtension(entryName);
+        bool maybeFolder =
+            entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+        if (std::strcmp(entryName, ".") == 0 || std::strcmp(entryName, "..") == 0 ||
+            (!source && !maybeFolder)) {
+            errno = 0;
+            continue;
+        }
+        std::string entryPath = folder.prefix + entryName;
+        struct stat status;
+        if (::stat(entryPath.c_str(), &status) != 0) {
+            // A broken link, or an entry removed since the folder was read, holds
+            // nothing to convert; anything else that cannot be examined (no search
+            // permission, a path longer than the system allows) may hide sources.
+            int error = errno;
+            if (error == ENOENT || error == ELOOP) {
+                if (source)
+                    skip(entryPath, "skipped: the file cannot be read (a broken link?)", false);
+            } else {
+                skip(entryPath, withReason("skipped: it cannot be examined", error), true);
+            }
+        } else if (S_ISDIR(status.st_mode)) {
+            folder.folders.push_back({entryPath, entryName, fileIdOf(status)});
+        } else if (source && !S_ISREG(status.st_mode)) {
+            // Opening a named pipe would wait for a writer for ever.
+            skip(entryPath, "skipped: not a regular file", false);
+        } else if (source && name.empty()) {
+            skip(entryPath, "skipped: no folder holds this file to name its output after", false);
+        } else if (source) {
+            folder.files.push_back({entryPath, name, fileIdOf(status)});
+        }
+        errno = 0;
+    }
+    if (errno != 0)
+        skip(path, withReason("skipped: the rest of the folder cannot be read", errno), true);
+    ::closedir(handle);
+    stack.push_back(std::move(folder));
+    return 0;
 }

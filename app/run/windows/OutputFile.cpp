@@ -5,53 +5,42 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <vector>
 
+#include "FileInformation.h"
 #include "WideName.h"
+#include "serial/RsErrors.h"
 #include "serial/RsString.h"
 
 // On Windows the output is a hidden temporary file in the output folder, opened with
 // the right to rename and delete it. Where the file system allows (the usual kind)
 // it is marked for deletion while it is written, so that it vanishes with the last
-// handle even when the process is killed. `commit` renames it through its open
-// handle over the final name, replacing an earlier file in one step; rename over an
-// existing file by name (`rename`) fails on Windows, and ReplaceFileW fails under Wine.
+// handle even when the process is killed or ended by Ctrl+C. `commit` renames it
+// through its open handle over the final name, replacing an earlier file in one
+// step; rename over an existing file by name (`rename`) fails on Windows, and
+// ReplaceFileW fails under Wine. Windows has no permission bits like POSIX modes: a
+// replaced output passes on nothing, and an earlier output marked read-only is not
+// replaced (the commit fails naming it).
 
 namespace {
 
+const char temporaryPrefix[] = ".wextil-";
+const char temporarySuffix[] = ".part";
+
 std::string folderOf(const std::string& path)
 {
-    size_t slash = path.find_last_of("\\/");
-    if (slash == std::string::npos)
+    size_t separator = path.find_last_of("\\/");
+    if (separator == std::string::npos)
         return ".";
-    return path.substr(0, slash);
+    return path.substr(0, separator);
 }
 
-std::string nameOf(const std::string& path)
+[[noreturn]] void throwReplaceFailure(const std::string& path, DWORD error)
 {
-    size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-[[noreturn]] void throwOpenFailure(const std::string& path)
-{
-    throw RsString("failed to open file %s for %s %s", 128, path.c_str(), "binary", "writing");
-}
-
-[[noreturn]] void throwReplaceFailure(const std::string& path)
-{
-    throw RsString("failed to replace %s with the converted file", 128, path.c_str());
-}
-
-// A name in the output folder that no other file has: the final name, hidden, with
-// this process and a counter.
-std::string temporaryNameFor(const std::string& finalPath)
-{
-    static unsigned counter = 0;
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%lu.%u.part",
-                  static_cast<unsigned long>(::GetCurrentProcessId()), counter++);
-    return folderOf(finalPath) + "\\." + nameOf(finalPath) + suffix;
+    throw RsString("failed to replace %s with the converted file: %s", 128, path.c_str(),
+                   systemMessage(error).c_str());
 }
 
 HANDLE handleOf(FILE* file)
@@ -97,6 +86,48 @@ void showFile(HANDLE handle)
     ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
 }
 
+// The process id in a temporary's name ("PREFIX" digits "-" 8 hex digits
+// "SUFFIX"), or 0 when the name is not one of ours.
+unsigned long temporaryOwner(const std::string& name)
+{
+    size_t prefix = sizeof temporaryPrefix - 1, suffix = sizeof temporarySuffix - 1;
+    if (name.size() <= prefix + suffix || name.compare(0, prefix, temporaryPrefix) != 0 ||
+        name.compare(name.size() - suffix, suffix, temporarySuffix) != 0)
+        return 0;
+    std::string middle = name.substr(prefix, name.size() - prefix - suffix);
+    size_t dash = middle.find('-');
+    if (dash == 0 || dash == std::string::npos || dash > 10 || middle.size() != dash + 9 ||
+        middle.find_first_not_of("0123456789") != dash ||
+        middle.find_first_not_of("0123456789abcdef", dash + 1) != std::string::npos)
+        return 0;
+    return std::stoul(middle.substr(0, dash));
+}
+
+bool processRuns(unsigned long pid)
+{
+    if (pid == ::GetCurrentProcessId())
+        return true;
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!process)
+        // No such process; any other refusal (access denied) means it is there.
+        return ::GetLastError() != ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    bool runs = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    ::CloseHandle(process);
+    return runs;
+}
+
+bool olderThanADay(const FILETIME& written)
+{
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    auto ticks = [](const FILETIME& time) {
+        return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    const unsigned long long day = 24ull * 60 * 60 * 10000000; // in 100 ns
+    return ticks(now) > ticks(written) + day;
+}
+
 } // namespace
 
 OutputFile::OutputFile(const std::string& path, Kind kind) : finalPath(path)
@@ -108,31 +139,47 @@ OutputFile::OutputFile(const std::string& path, Kind kind) : finalPath(path)
         temporaryPath.clear();
 }
 
+// A name in the output folder that no other file has: a fixed prefix, this process
+// and a random part, short enough to fit wherever the final name fits.
+std::string OutputFile::makeTemporaryName()
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%lu-%08x%s", temporaryPrefix,
+                  static_cast<unsigned long>(::GetCurrentProcessId()),
+                  static_cast<unsigned>(std::random_device{}()), temporarySuffix);
+    return folderOf(finalPath) + "\\" + name;
+}
+
 void OutputFile::openTemporary()
 {
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-        temporaryPath = temporaryNameFor(finalPath);
+        temporaryPath = makeTemporaryName();
         handle = ::CreateFileW(wideName(temporaryPath).c_str(), GENERIC_WRITE | DELETE, 0,
                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
             break;
     }
     if (handle == INVALID_HANDLE_VALUE)
-        throwOpenFailure(finalPath);
+        throwOpenFailure(finalPath.c_str(), true, true);
     // Binary mode: the C runtime's text mode would write every 0x0A byte as 0D 0A.
     descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (descriptor < 0) {
         ::CloseHandle(handle);
-        ::DeleteFileW(wideName(temporaryPath).c_str());
-        throwOpenFailure(finalPath);
+        removeTemporary();
+        throwOpenFailure(finalPath.c_str(), true, true);
     }
     file = ::_fdopen(descriptor, "wb");
     if (!file) {
         ::_close(descriptor);
-        ::DeleteFileW(wideName(temporaryPath).c_str());
-        throwOpenFailure(finalPath);
+        removeTemporary();
+        throwOpenFailure(finalPath.c_str(), true, true);
     }
+}
+
+void OutputFile::removeTemporary()
+{
+    ::DeleteFileW(wideName(temporaryPath).c_str());
 }
 
 OutputFile::~OutputFile()
@@ -140,20 +187,83 @@ OutputFile::~OutputFile()
     // The stream has closed the handle by now; a file marked for deletion is gone
     // already.
     if (!committed && !temporaryPath.empty())
-        ::DeleteFileW(wideName(temporaryPath).c_str());
+        removeTemporary();
+}
+
+bool OutputFile::finalNameTaken(FileId& id) const
+{
+    // A link at the final name is the file replaced, not what it leads to.
+    PathInformation information = pathInformation(finalPath, false);
+    if (!information.found)
+        return false;
+    id = information.id;
+    return true;
+}
+
+FileId OutputFile::id() const
+{
+    return fileIdOf(handleOf(file));
 }
 
 void OutputFile::commit()
 {
     HANDLE handle = handleOf(file);
+    // On the disk before it takes the place of an earlier output (see syncOutputs).
+    if (!::FlushFileBuffers(handle))
+        throwReplaceFailure(finalPath, ::GetLastError());
     bool marked = temporaryPath.empty();
     if (marked && !markForDeletion(handle, false))
-        throwReplaceFailure(finalPath);
+        throwReplaceFailure(finalPath, ::GetLastError());
     if (!renameOver(handle, wideName(finalPath))) {
+        DWORD error = ::GetLastError();
         if (marked)
             markForDeletion(handle, true);
-        throwReplaceFailure(finalPath);
+        throwReplaceFailure(finalPath, error);
     }
     showFile(handle);
     committed = true;
+}
+
+void removeAbandonedTemporaries(const std::string& folder)
+{
+    std::string prefix = folder.empty() || folder.back() == '\\' || folder.back() == '/'
+                             ? folder
+                             : folder + "\\";
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileExW(wideName(prefix + temporaryPrefix + "*").c_str(),
+                                       FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::string name = narrowName(found.cFileName);
+        unsigned long owner = temporaryOwner(name);
+        bool plainFile = (found.dwFileAttributes &
+                          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+        if (owner != 0 && plainFile &&
+            (!processRuns(owner) || olderThanADay(found.ftLastWriteTime)))
+            ::DeleteFileW(wideName(prefix + name).c_str());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
+void removeTemporariesOnSignals()
+{
+    // Nothing to do on Windows: the usual output is marked for deletion while it is
+    // written, so when Ctrl+C (the console's control handler ends the process) or a
+    // kill ends the program the system removes it with the last handle. A named
+    // temporary (the fallback) that is left behind is removed by the next run's
+    // removeAbandonedTemporaries.
+}
+
+void syncOutputs(const std::string& folder)
+{
+    // Windows flushes a whole volume only for an administrator: each output is
+    // flushed by its commit instead (FlushFileBuffers), before it is named.
+    (void)folder;
+}
+
+bool isFolder(const std::string& path)
+{
+    DWORD attributes = ::GetFileAttributesW(wideName(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

@@ -2,13 +2,15 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <cstring>
+#include <cwchar>
 
-#include <wx/string.h>
-
+#include "FileInformation.h"
 #include "WideName.h"
 #include "app/run/BatchObserver.h"
+
+// File names here are the wide names of the system as UTF-8 bytes (the programs'
+// ANSI code page under their manifest, see WideName.h): every name the system gives
+// converts, and converts back to the very same wide name.
 
 namespace {
 
@@ -21,131 +23,138 @@ bool hasColExtension(const std::string& name)
            (name[length - 2] | 0x20) == 'o' && (name[length - 1] | 0x20) == 'l';
 }
 
-struct Entry {
-    std::string name;
-    DWORD attributes;
-};
-
-// What a path names once links are followed: whether it is there, whether it is a
-// folder, and its identity (volume serial number and file index; the C runtime's
-// st_ino is 0 for every folder on Windows, so it cannot tell folders apart).
-struct Target {
-    bool found = false;
-    bool folder = false;
-    unsigned long long volume = 0, index = 0;
-};
-
-Target targetOf(const std::string& path)
+bool isSeparator(char c)
 {
-    Target target;
-    // Backup semantics opens folders too; without FILE_FLAG_OPEN_REPARSE_POINT a
-    // junction or symbolic link is followed to what it names.
-    HANDLE handle = ::CreateFileW(wideName(path).c_str(), 0,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return target;
-    BY_HANDLE_FILE_INFORMATION information;
-    if (::GetFileInformationByHandle(handle, &information)) {
-        target.found = true;
-        target.folder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        target.volume = information.dwVolumeSerialNumber;
-        target.index = (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) |
-                       information.nFileIndexLow;
-    }
-    ::CloseHandle(handle);
-    return target;
+    return c == '\\' || c == '/';
 }
 
-// The entries of a folder in directory order, without "." and ".."; false when the
-// folder cannot be listed.
-bool readFolder(const std::string& folder, std::vector<Entry>& entries)
+std::string lastComponent(std::string path)
 {
-    WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileExW(wideName(folder + "\\*").c_str(), FindExInfoBasic, &found,
-                                       FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE)
-        return ::GetLastError() == ERROR_FILE_NOT_FOUND;
-    do {
-        if (std::wcscmp(found.cFileName, L".") != 0 && std::wcscmp(found.cFileName, L"..") != 0)
-            entries.push_back({narrowName(found.cFileName), found.dwFileAttributes});
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
-    return true;
+    while (path.size() > 1 && isSeparator(path.back()))
+        path.pop_back();
+    size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+// The name of the levels folder as the user wrote it; where the text ends in "." or
+// ".." (or is a drive's root), the name of the folder that is really meant, links
+// resolved: the last name of the folder's final path, none for a drive's root.
+std::string realName(const std::string& levels)
+{
+    std::string name = lastComponent(levels);
+    if (name != "." && name != ".." && !name.empty() && !isSeparator(name.back()) &&
+        name.back() != ':')
+        return name;
+    HANDLE handle = ::CreateFileW(wideName(levels).c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::string();
+    std::wstring final(MAX_PATH, L'\0');
+    DWORD length = ::GetFinalPathNameByHandleW(handle, &final[0], DWORD(final.size()), 0);
+    if (length >= final.size()) {
+        final.resize(length);
+        length = ::GetFinalPathNameByHandleW(handle, &final[0], DWORD(final.size()), 0);
+    }
+    ::CloseHandle(handle);
+    if (length == 0 || length >= final.size())
+        return std::string();
+    final.resize(length);
+    name = lastComponent(narrowName(final));
+    return name.empty() || isSeparator(name.back()) || name.back() == ':' ? std::string() : name;
+}
+
+// A broken link, or an entry removed since the folder was read, holds nothing to
+// convert.
+bool isGone(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+           error == ERROR_CANT_RESOLVE_FILENAME;
 }
 
 } // namespace
 
-SourceListing::SourceListing(BatchObserver& runObserver) : observer(runObserver) {}
-
-bool SourceListing::list(const std::string& levels, const std::string& levelsName)
+std::string SourceListing::withReason(const char* text, int error)
 {
-    Target root = targetOf(levels);
-    if (!root.found || !root.folder)
-        return false;
-    visited.push_back({root.volume, root.index});
-    return walk(levels, levelsName);
+    return std::string(text) + ": " + systemMessage(static_cast<DWORD>(error));
 }
 
-void SourceListing::skip(const std::string& path, const char* text)
+void SourceListing::leaveOut(const std::string& output)
 {
-    observer.skipped(wxString(path.c_str(), *wxConvFileName), text, false);
+    PathInformation information = pathInformation(output);
+    hasOutputFolder = information.found && information.folder;
+    if (hasOutputFolder)
+        outputFolder = information.id;
 }
 
-bool SourceListing::walk(const std::string& folder, const std::string& folderName)
+bool SourceListing::list(const std::string& levels)
 {
-    std::vector<Entry> entries;
-    if (!readFolder(folder, entries))
+    PathInformation information = pathInformation(levels);
+    if (!information.found || !information.folder)
         return false;
-
-    std::string prefix = folder;
-    if (prefix.empty() || (prefix.back() != '\\' && prefix.back() != '/'))
-        prefix += '\\';
-
-    // Sub-folders first. Junctions and symbolic links (reparse points) are followed,
-    // but a folder already visited (same volume and file index) is never entered
-    // again: no link loop hangs.
-    std::vector<Entry> files;
-    for (Entry& entry : entries) {
-        bool folderEntry = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        bool link = (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        if (!folderEntry && !link) {
-            files.push_back(std::move(entry));
-            continue;
-        }
-        std::string path = prefix + entry.name;
-        Target target = targetOf(path);
-        if (!target.found) {
-            if (hasColExtension(entry.name))
-                skip(path, "skipped: the file cannot be read (a broken link?)");
-            continue;
-        }
-        if (!target.folder) {
-            entry.attributes = FILE_ATTRIBUTE_NORMAL;
-            files.push_back(std::move(entry));
-            continue;
-        }
-        FolderId id{target.volume, target.index};
-        auto place = std::lower_bound(visited.begin(), visited.end(), id);
-        if (place != visited.end() && !(id < *place)) {
-            skip(path, "skipped: this folder was already visited (a link loop?)");
-            continue;
-        }
-        visited.insert(place, id);
-        if (!walk(path, entry.name))
-            skip(path, "skipped: the folder cannot be opened");
-    }
-
-    // Then the files of this folder. Devices never appear in a Windows folder, so
-    // every file left is a regular one.
-    for (const Entry& entry : files) {
-        if (!hasColExtension(entry.name))
-            continue;
-        std::string path = prefix + entry.name;
-        if (folderName.empty())
-            skip(path, "skipped: no folder holds this file to name its output after");
-        else
-            sources.push_back({path, folderName});
-    }
+    std::vector<Folder> stack;
+    if (enter(levels, realName(levels), information.id, stack) != 0)
+        return false;
+    walk(stack);
     return true;
+}
+
+int SourceListing::enter(const std::string& path, const std::string& name, const FileId& id,
+                         std::vector<Folder>& stack)
+{
+    Folder folder;
+    folder.prefix = !path.empty() && isSeparator(path.back()) ? path : path + '\\';
+    folder.id = id;
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileExW(wideName(folder.prefix + "*").c_str(), FindExInfoBasic,
+                                       &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        DWORD error = ::GetLastError();
+        // An empty folder (of a drive's root) has no entry at all.
+        if (error != ERROR_FILE_NOT_FOUND)
+            return static_cast<int>(error);
+    }
+    ++entries[id];
+    above.insert(id);
+    if (++folders % 1024 == 0)
+        observer.listing(folders, sources.size());
+
+    for (bool more = search != INVALID_HANDLE_VALUE; more; more = ::FindNextFileW(search, &found)) {
+        if (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0)
+            continue;
+        std::string entryName = narrowName(found.cFileName);
+        bool source = hasColExtension(entryName);
+        // Junctions and symbolic links (reparse points) are followed like folders.
+        bool maybeFolder =
+            (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0;
+        if (!source && !maybeFolder)
+            continue;
+        std::string entryPath = folder.prefix + entryName;
+        PathInformation information = pathInformation(entryPath);
+        if (!information.found) {
+            // Anything else that cannot be examined (no permission, a path too long)
+            // may hide sources.
+            if (!isGone(information.error))
+                skip(entryPath, withReason("skipped: it cannot be examined", int(information.error)),
+                     true);
+            else if (source)
+                skip(entryPath, "skipped: the file cannot be read (a broken link?)", false);
+        } else if (information.folder) {
+            folder.folders.push_back({entryPath, entryName, information.id});
+        } else if (source && name.empty()) {
+            skip(entryPath, "skipped: no folder holds this file to name its output after", false);
+        } else if (source) {
+            // Devices and named pipes never lie in a Windows folder: every file here is
+            // a regular one.
+            folder.files.push_back({entryPath, name, information.id});
+        }
+    }
+    if (search != INVALID_HANDLE_VALUE) {
+        DWORD error = ::GetLastError();
+        if (error != ERROR_NO_MORE_FILES)
+            skip(path, withReason("skipped: the rest of the folder cannot be read", int(error)), true);
+        ::FindClose(search);
+    }
+    stack.push_back(std::move(folder));
+    return 0;
 }

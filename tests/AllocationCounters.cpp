@@ -1,31 +1,31 @@
-#include "TestSupport.h"
+#include "AllocationCounters.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <new>
-#include <stdexcept>
-
-#include <stdlib.h>
 
 // ---------------------------------------------------------------------------
 // The test program's operator new and delete
 
 namespace {
 
-// One thread runs the tests; these are plain counters.
-size_t requestCount = 0;
-size_t largestRequest = 0;
-size_t failingSize = 0; // 0: no request fails
+// The watches and the failure switch are used on the test thread only, but some
+// tests convert files on several threads at once, which allocate too.
+std::atomic<size_t> requestCount{0};
+std::atomic<size_t> largestRequest{0};
+std::atomic<size_t> failingSize{0}; // 0: no request fails
 
 constexpr size_t filledPrefix = 4096;
 
 void* allocateBlock(size_t size) noexcept
 {
-    ++requestCount;
-    largestRequest = std::max(largestRequest, size);
+    requestCount.fetch_add(1, std::memory_order_relaxed);
+    size_t largest = largestRequest.load(std::memory_order_relaxed);
+    while (size > largest &&
+           !largestRequest.compare_exchange_weak(largest, size, std::memory_order_relaxed)) {
+    }
     if (failingSize != 0 && size == failingSize)
         return nullptr;
     void* block = std::malloc(size == 0 ? 1 : size);

@@ -1,0 +1,170 @@
+#include "OrderedPool.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+unsigned OrderedPool::defaultJobs()
+{
+    unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 1u, 8u);
+}
+
+void OrderedPool::runOnCallingThread(size_t count, const Slots& slots)
+{
+    // Jobs run one after another, so every earlier job has been handed back before
+    // the next starts, and a failing job throws straight to the caller.
+    for (size_t job = 0; job < count; ++job) {
+        slots.work(job, 0);
+        if (!slots.deliver(job, 0))
+            return;
+    }
+}
+
+namespace {
+
+// What the workers and the calling thread share during one run; every field is
+// read and written under `lock`.
+struct Schedule {
+    Schedule(size_t jobCount, size_t width)
+        : count(jobCount), finished(width), failures(width), earlier(width)
+    {
+    }
+
+    std::mutex lock;
+    std::condition_variable workerWake; // a job may start, or the run stops
+    std::condition_variable callerWake; // a job finished
+
+    const size_t count;
+    size_t nextToStart = 0; // workers take the jobs in this order
+    size_t admitted = 0;    // jobs below this have their earlier job entered
+    size_t handedBack = 0;  // jobs below this have been delivered
+    bool stopping = false;
+    // Per slot: the job in it has finished, with this failure (or none), and it
+    // waits for this earlier job.
+    std::vector<char> finished;
+    std::vector<std::exception_ptr> failures;
+    std::vector<size_t> earlier;
+
+    size_t slotOf(size_t job) const { return job % finished.size(); }
+
+    bool nextMayStart() const
+    {
+        if (nextToStart >= admitted)
+            return false;
+        size_t waitsFor = earlier[slotOf(nextToStart)];
+        return waitsFor == OrderedPool::noEarlierJob || waitsFor < handedBack;
+    }
+};
+
+void workOn(Schedule& schedule, const std::function<void(size_t, size_t)>& work)
+{
+    std::unique_lock<std::mutex> hold(schedule.lock);
+    for (;;) {
+        schedule.workerWake.wait(hold, [&] {
+            return schedule.stopping || schedule.nextToStart >= schedule.count ||
+                   schedule.nextMayStart();
+        });
+        if (schedule.stopping || schedule.nextToStart >= schedule.count)
+            return;
+        const size_t job = schedule.nextToStart++;
+        const size_t slot = schedule.slotOf(job);
+        hold.unlock();
+        std::exception_ptr failure;
+        try {
+            work(job, slot);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        hold.lock();
+        schedule.failures[slot] = failure;
+        schedule.finished[slot] = 1;
+        schedule.callerWake.notify_one();
+    }
+}
+
+// Starts the workers and, however the run ends, stops them: jobs not started are
+// dropped, running ones finish, and every result left in a slot is discarded.
+class Workers {
+public:
+    Workers(Schedule& shared, unsigned n, const std::function<void(size_t, size_t)>& work,
+            const std::function<void(size_t)>& discardSlot)
+        : schedule(shared), discard(discardSlot)
+    {
+        threads.reserve(n);
+        for (unsigned i = 0; i < n; ++i)
+            threads.emplace_back([&shared, &work] { workOn(shared, work); });
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+    ~Workers() { stop(); }
+
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> hold(schedule.lock);
+            schedule.stopping = true;
+        }
+        schedule.workerWake.notify_all();
+        for (std::thread& thread : threads)
+            if (thread.joinable())
+                thread.join();
+        // No worker runs any more: the slots belong to this thread alone.
+        for (size_t slot = 0; slot < schedule.finished.size(); ++slot)
+            discard(slot);
+    }
+
+private:
+    Schedule& schedule;
+    const std::function<void(size_t)>& discard;
+    std::vector<std::thread> threads;
+};
+
+} // namespace
+
+void OrderedPool::runOnWorkers(size_t count, const Slots& slots)
+{
+    const size_t width = window();
+    Schedule schedule(count, width);
+    const unsigned threadCount = unsigned(std::min<size_t>(workers, count));
+    Workers pool(schedule, threadCount, slots.work, slots.discard);
+
+    for (size_t job = 0; job < count; ++job) {
+        // Jobs enter the window as earlier ones are handed back. Their slots are
+        // free (the jobs that used them were handed back), so their earlier job is
+        // entered without the lock and published with `admitted`.
+        const size_t admit = std::min(count, job + width);
+        for (size_t next = schedule.admitted; next < admit; ++next) {
+            const size_t waitsFor = slots.earlierJob(next);
+            schedule.earlier[schedule.slotOf(next)] = waitsFor < next ? waitsFor : noEarlierJob;
+        }
+
+        std::exception_ptr failure;
+        {
+            std::unique_lock<std::mutex> hold(schedule.lock);
+            if (admit > schedule.admitted) {
+                schedule.admitted = admit;
+                schedule.workerWake.notify_all();
+            }
+            const size_t slot = schedule.slotOf(job);
+            schedule.callerWake.wait(hold, [&] { return schedule.finished[slot] != 0; });
+            schedule.finished[slot] = 0;
+            failure = std::move(schedule.failures[slot]);
+            schedule.failures[slot] = nullptr;
+        }
+        if (failure) {
+            pool.stop();
+            std::rethrow_exception(failure);
+        }
+        const bool goOn = slots.deliver(job, schedule.slotOf(job));
+        {
+            std::lock_guard<std::mutex> hold(schedule.lock);
+            schedule.handedBack = job + 1;
+        }
+        schedule.workerWake.notify_all();
+        if (!goOn)
+            return;
+    }
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// Runs the jobs of a batch on several worker threads and hands their results back
+// to the calling thread one by one, strictly in job order, so that everything the
+// user sees (notices, failures, progress) and every output committed follows the
+// listing order whatever the order in which the jobs finish.
+//
+// Workers start the jobs in job order, with at most `inFlightPerWorker` jobs per
+// worker started and not yet handed back; so the results that wait for their turn
+// (and the memory they hold) stay bounded, never the whole batch. A job may name an
+// earlier job that must be handed back first: it does not start before that. When
+// the caller stops (or a job or the caller throws), jobs not yet started are
+// dropped, the jobs running are let finish, and every result not yet handed back
+// is destroyed unseen, so that its own destructor discards what it holds.
+//
+// With one job (`jobs` == 1) no thread is started: the calling thread does every
+// job itself, in the same order, with the same outcome.
+class OrderedPool {
+public:
+    // No earlier job to wait for.
+    static constexpr size_t noEarlierJob = SIZE_MAX;
+    // Results started and not yet handed back, per worker.
+    static constexpr size_t inFlightPerWorker = 2;
+
+    // `jobs` workers; 0 counts as 1.
+    explicit OrderedPool(unsigned jobs) : workers(jobs == 0 ? 1 : jobs) {}
+
+    unsigned jobs() const { return workers; }
+    // The most results started and not yet handed back at any time.
+    size_t window() const { return size_t(workers) * inFlightPerWorker; }
+
+    // The number of cores, at most 8 (beyond that the disk, not the conversion,
+    // sets the pace); 1 when the system does not tell.
+    static unsigned defaultJobs();
+
+    // Runs jobs 0 to count - 1.
+    // - `work(i)` runs on a worker and returns job i's result (any movable type); an
+    //   exception it throws reaches the caller at job i's turn, thrown by run itself
+    //   once the pool has stopped.
+    // - `earlierJob(i)` runs on the calling thread before job i may start; it names
+    //   an earlier job that must be handed back first, or noEarlierJob (as is any
+    //   index not below i).
+    // - `deliver(i, result)` runs on the calling thread, in job order; returning false
+    //   stops the run after job i.
+    template <typename Work, typename Earlier, typename Deliver>
+    void run(size_t count, Work&& work, Earlier&& earlierJob, Deliver&& deliver);
+
+private:
+    // The scheduling, for results held by the caller in `window()` slots: job i
+    // uses slot i % window(). `work(i, slot)` fills the slot, `deliver(i, slot)`
+    // hands it over and empties it, `discard(slot)` empties it unseen.
+    struct Slots {
+        std::function<void(size_t job, size_t slot)> work;
+        std::function<size_t(size_t job)> earlierJob;
+        std::function<bool(size_t job, size_t slot)> deliver;
+        std::function<void(size_t slot)> discard;
+    };
+    void runOnCallingThread(size_t count, const Slots& slots);
+    void runOnWorkers(size_t count, const Slots& slots);
+
+    unsigned workers;
+};
+
+template <typename Work, typename Earlier, typename Deliver>
+void OrderedPool::run(size_t count, Work&& work, Earlier&& earlierJob, Deliver&& deliver)
+{
+    using Result = decltype(work(size_t(0)));
+    std::vector<std::optional<Result>> results(workers == 1 ? 1 : window());
+    Slots slots;
+    slots.work = [&](size_t job, size_t slot) { results[slot].emplace(work(job)); };
+    slots.earlierJob = [&](size_t job) -> size_t { return earlierJob(job); };
+    slots.deliver = [&](size_t job, size_t slot) {
+        // The result leaves its slot first: a caller that throws still loses it.
+        Result result = std::move(*results[slot]);
+        results[slot].reset();
+        return bool(deliver(job, result));
+    };
+    slots.discard = [&](size_t slot) { results[slot].reset(); };
+    if (workers == 1)
+        runOnCallingThread(count, slots);
+    else
+        runOnWorkers(count, slots);
+}

@@ -1,0 +1,45 @@
+#include "SourceListing.h"
+
+#include <wx/string.h>
+
+#include "BatchObserver.h"
+#include "FileNames.h"
+
+SourceListing::SourceListing(BatchObserver& runObserver) : observer(runObserver) {}
+
+void SourceListing::skip(const std::string& path, const std::string& text, bool lost)
+{
+    observer.skipped(displayPath(path), wxString::FromUTF8(text.c_str()), lost);
+}
+
+void SourceListing::walk(std::vector<Folder>& stack)
+{
+    // Depth first with a stack of its own: a tree as deep as the longest path the
+    // system allows needs no deep recursion.
+    while (!stack.empty()) {
+        Folder& top = stack.back();
+        if (top.next == top.folders.size()) {
+            for (Source& file : top.files)
+                sources.push_back(std::move(file));
+            above.erase(top.id);
+            stack.pop_back();
+            continue;
+        }
+        Source folder = std::move(top.folders[top.next++]);
+        if (above.count(folder.id)) {
+            skip(folder.path, "skipped: this folder holds itself through a link (a link loop)",
+                 false);
+        } else if (hasOutputFolder && folder.id == outputFolder) {
+            if (!outputFolderTold)
+                skip(folder.path, "skipped: this is the output folder; its files are outputs",
+                     false);
+            outputFolderTold = true;
+        } else if (entries[folder.id] >= maximumEntries) {
+            skip(folder.path, "skipped: this folder was listed " + std::to_string(maximumEntries) +
+                                  " times already through links",
+                 false);
+        } else if (int error = enter(folder.path, folder.folderName, folder.id, stack)) {
+            skip(folder.path, withReason("skipped: the folder cannot be opened", error), true);
+        }
+    }
+}

@@ -1,0 +1,29 @@
+#include "app/run/SourceFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "serial/RsString.h"
+
+FILE* openSourceFile(const std::string& path)
+{
+    // Opening a named pipe without O_NONBLOCK waits for a writer; with it the open
+    // returns, and the type is checked on the file actually opened.
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
+        throw RsString("failed to open file %s for %s %s", 128, path.c_str(), "binary", "reading");
+    struct stat status;
+    bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    int flags = regular ? ::fcntl(descriptor, F_GETFL) : -1;
+    FILE* file = nullptr;
+    if (flags != -1 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0)
+        file = ::fdopen(descriptor, "rb");
+    if (!file) {
+        ::close(descriptor);
+        if (!regular)
+            throw RsString("file %s is not a regular file", 128, path.c_str());
+        throw RsString("failed to open file %s for %s %s", 128, path.c_str(), "binary", "reading");
+    }
+    return file;
+}

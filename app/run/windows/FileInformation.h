@@ -1,0 +1,25 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "app/run/FileId.h"
+
+// The file an open handle is: its volume serial number and file index. The C
+// runtime's st_ino is 0 for every folder on Windows, so it cannot tell files apart.
+FileId fileIdOf(HANDLE handle);
+
+// What a path names, junctions and symbolic links followed (or not): whether it is
+// there (else `error` is the system's error code), whether it is a folder, and which
+// file it is.
+struct PathInformation {
+    bool found = false;
+    DWORD error = 0;
+    bool folder = false;
+    FileId id;
+};
+PathInformation pathInformation(const std::string& path, bool followLinks = true);
+
+// The system's text for an error code, without its closing full stop and line end.
+std::string systemMessage(DWORD error);

@@ -1,0 +1,37 @@
+#include "app/run/SourceFile.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "WideName.h"
+#include "serial/RsErrors.h"
+#include "serial/RsString.h"
+
+FILE* openSourceFile(const std::string& path)
+{
+    // Opening never waits on Windows: a folder holds no named pipes (they live in
+    // their own namespace, \\.\pipe\), and a device name such as CON opens at once.
+    // What is opened must still be a file on a disk, not a device.
+    HANDLE handle = ::CreateFileW(wideName(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throwOpenFailure(path.c_str(), false, true);
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        throw RsString("file %s is not a regular file", 128, path.c_str());
+    }
+    // Binary mode: text mode would turn 0D 0A into 0A and stop at a 0x1A byte.
+    int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (descriptor < 0) {
+        ::CloseHandle(handle);
+        throwOpenFailure(path.c_str(), false, true);
+    }
+    FILE* file = ::_fdopen(descriptor, "rb");
+    if (!file) {
+        ::_close(descriptor);
+        throwOpenFailure(path.c_str(), false, true);
+    }
+    return file;
+}

@@ -1,0 +1,8 @@
+#include "app/run/StandardStreams.h"
+
+void keepStandardDescriptorsTaken()
+{
+    // Nothing to do on Windows: the C runtime keeps descriptors 0 to 2 for the
+    // standard streams whether or not the program was given handles for them, so an
+    // output file never becomes one of them.
+}

@@ -1,0 +1,61 @@
+#include "RunProgress.h"
+
+#include <climits>
+
+#include <wx/intl.h>
+
+#include "app/run/BatchRun.h"
+
+namespace {
+
+// A long path would widen the dialog past the screen: its end names the file.
+wxString shortened(const wxString& path)
+{
+    const size_t kept = 70;
+    if (path.length() <= kept)
+        return path;
+    return wxString::FromUTF8("\xE2\x80\xA6") + path.Right(kept - 1);
+}
+
+} // namespace
+
+RunProgress::RunProgress(wxWindow* parentWindow, long delayMilliseconds)
+    : parent(parentWindow), delay(delayMilliseconds)
+{
+}
+
+RunProgress::~RunProgress() = default;
+
+void RunProgress::fileStarted(const BatchJob& job, size_t index, size_t total)
+{
+    if (cancelRequested)
+        return;
+    const int range = total > INT_MAX ? INT_MAX : static_cast<int>(total);
+    done = index > static_cast<size_t>(range) ? range : static_cast<int>(index);
+    const wxString message =
+        wxString::Format(_("Converting file %zu of %zu:"), index + 1, total) + "\n" +
+        shortened(job.source);
+    if (!dialog) {
+        if (watch.Time() < delay)
+            return;
+        dialog = std::make_unique<wxProgressDialog>(
+            _("Vantrel col converter"), message, range, parent,
+            wxPD_CAN_ABORT | wxPD_ELAPSED_TIME | wxPD_REMAINING_TIME | wxPD_SMOOTH);
+        // The dialog disables the main window while it is up; the window keeps its
+        // controls disabled itself instead, so that its close box is still heard
+        // (as Cancel, then close).
+        if (parent)
+            parent->Enable();
+    }
+    if (!dialog->Update(done, message))
+        cancelRequested = true;
+}
+
+bool RunProgress::cancelled()
+{
+    // Asked between two files: a Cancel pressed while the last one was written is
+    // heard now, before the next one begins.
+    if (dialog && !cancelRequested && !dialog->Update(done))
+        cancelRequested = true;
+    return cancelRequested;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include <wx/progdlg.h>
+#include <wx/stopwatch.h>
+
+struct BatchJob;
+
+// The progress dialog of a batch run in the window: the file being converted, files
+// done of files listed and a Cancel button. It appears only once the run has taken
+// longer than `delay` milliseconds, so that a small run does not flash a dialog.
+// Each update lets the toolkit repaint the windows and hear the Cancel button and a
+// close request of the main window; the run itself stays on the GUI thread.
+class RunProgress {
+public:
+    RunProgress(wxWindow* parent, long delay);
+    ~RunProgress();
+    RunProgress(const RunProgress&) = delete;
+    RunProgress& operator=(const RunProgress&) = delete;
+
+    void fileStarted(const BatchJob& job, size_t index, size_t total);
+    // True once the user pressed Cancel (or cancel() was called); the run then stops
+    // before its next file.
+    bool cancelled();
+    void cancel() { cancelRequested = true; }
+    // The run is over: the dialog goes before the result box comes.
+    void close() { dialog.reset(); }
+    bool shown() const { return dialog != nullptr; }
+
+private:
+    wxWindow* parent;
+    long delay;
+    wxStopWatch watch;
+    std::unique_ptr<wxProgressDialog> dialog;
+    int done = 0; // files done, as the dialog shows them
+    bool cancelRequested = false;
+};

@@ -1,0 +1,199 @@
+#include "ColModelChecks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "ElementConversion.h"
+
+namespace {
+
+// How far a ball of `radius` around `point` reaches beyond the box, along the axis
+// where it reaches furthest; 0 when it lies inside. A box whose minimum lies above
+// its maximum on an axis holds nothing there.
+float beyondBox(const Box& box, const Vertex& point, float radius)
+{
+    float reach = 0;
+    const float at[3] = {point.x, point.y, point.z};
+    const float low[3] = {box.min.x, box.min.y, box.min.z};
+    const float high[3] = {box.max.x, box.max.y, box.max.z};
+    for (int axis = 0; axis < 3; ++axis)
+        reach = std::max({reach, low[axis] - (at[axis] - radius), at[axis] + radius - high[axis]});
+    return reach;
+}
+
+float beyondSphere(const Sphere& sphere, const Vertex& point, float radius)
+{
+    float dx = point.x - sphere.center.x, dy = point.y - sphere.center.y,
+          dz = point.z - sphere.center.z;
+    return std::max(0.0f, std::sqrt(dx * dx + dy * dy + dz * dz) + radius - sphere.radius);
+}
+
+// A vertex as the game sees it.
+Vertex stored(const Vertex& vertex, bool packed)
+{
+    if (!packed)
+        return vertex;
+    FixPointVector<3, 128> fixed;
+    packFixPoint(fixed, vertex);
+    const float scale = FixPointVector<3, 128>::scale;
+    return Vertex{fixed.x / scale, fixed.y / scale, fixed.z / scale};
+}
+
+// The bounds text says by how much, and how many boxes are the wrong way round: the
+// usual cause in converted files, where the axis rule turns a sorted source box into
+// one whose y minimum lies above its maximum.
+std::string boundsText(const ColModelChecks::Finding& finding)
+{
+    char inverted[96] = "";
+    if (finding.invertedBoxes)
+        std::snprintf(inverted, sizeof inverted,
+                      " (%u of them with a box whose minimum lies above its maximum)",
+                      unsigned(finding.invertedBoxes));
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "models have vertices, spheres or boxes outside their bounds, by up to "
+                  "%.3f m%s; the game misses them in collision tests",
+                  double(finding.amount), inverted);
+    return text;
+}
+
+std::string shownName(const std::string& name)
+{
+    // Names come from the files and may be of any length: the notices show 64
+    // characters at most, as the refusals do.
+    return name.size() > 64 ? name.substr(0, 64) : name;
+}
+
+} // namespace
+
+std::string ColModelChecks::lowerCase(const std::string& name)
+{
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return lower;
+}
+
+void ColModelChecks::found(Kind kind, const ColModel& model, uint32_t n)
+{
+    Finding& finding = findings[kind];
+    if (finding.count == 0)
+        finding.firstModel = model.name.c_str();
+    finding.count += n;
+}
+
+void ColModelChecks::check(const ColModel& model, bool packed)
+{
+    if (std::strlen(model.name.c_str()) > gameNameLength)
+        found(longName, model);
+    modelNames.push_back(model.name.c_str());
+    if (!seenNames.insert(lowerCase(modelNames.back())).second)
+        found(repeatedName, model);
+
+    float outside = distanceOutsideBounds(model, packed);
+    if (outside > boundsTolerance) {
+        found(outsideBounds, model);
+        Finding& finding = findings[outsideBounds];
+        finding.amount = std::max(finding.amount, outside);
+        const Box& box = model.boundingBox;
+        if (box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z)
+            ++finding.invertedBoxes;
+    }
+    checkFaces(model, packed);
+    if (model.spheres.count == 0 && model.boxes.count == 0 && model.faces.count == 0)
+        found(nothingToCollide, model);
+}
+
+float ColModelChecks::distanceOutsideBounds(const ColModel& model, bool packed) const
+{
+    float outside = 0;
+    auto reach = [&](const Vertex& point, float radius) {
+        outside = std::max({outside, beyondBox(model.boundingBox, point, radius),
+                            beyondSphere(model.boundingSphere, point, radius)});
+    };
+    for (uint32_t i = 0; i < model.vertices.count; ++i)
+        reach(stored(model.vertices.data[i], packed), 0);
+    for (uint32_t i = 0; i < model.spheres.count; ++i)
+        reach(model.spheres.data[i].center, model.spheres.data[i].radius);
+    for (uint32_t i = 0; i < model.boxes.count; ++i) {
+        reach(model.boxes.data[i].min, 0);
+        reach(model.boxes.data[i].max, 0);
+    }
+    return outside;
+}
+
+void ColModelChecks::checkFaces(const ColModel& model, bool packed)
+{
+    uint32_t badIndices = 0, degenerate = 0;
+    const uint32_t vertexCount = model.vertices.count;
+    for (uint32_t i = 0; i < model.faces.count; ++i) {
+        const ColFace& face = model.faces.data[i];
+        if (face.a >= vertexCount || face.b >= vertexCount || face.c >= vertexCount) {
+            ++badIndices;
+            continue;
+        }
+        if (face.a == face.b || face.b == face.c || face.a == face.c) {
+            ++degenerate;
+            continue;
+        }
+        Vertex a = stored(model.vertices.data[face.a], packed),
+               b = stored(model.vertices.data[face.b], packed),
+               c = stored(model.vertices.data[face.c], packed);
+        float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+        float vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+        float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+        if (nx == 0 && ny == 0 && nz == 0)
+            ++degenerate;
+    }
+    if (badIndices)
+        found(badFaceIndex, model, badIndices);
+    if (degenerate)
+        found(degenerateFace, model, degenerate);
+}
+
+std::vector<std::string> ColModelChecks::notices() const
+{
+    // Each text says what the game does with the finding; the count comes first, the
+    // first model last.
+    static const char* const says[kindCount] = {
+        "model names have more than 21 characters and run into the model id; "
+        "the game reads at most 21",
+        "model names repeat an earlier name of this file, ignoring letter case; "
+        "the game keeps only the entry loaded last",
+        "", // boundsText
+        "faces have a vertex index not below the number of vertices; "
+        "the game reads outside the vertex array",
+        "faces are degenerate (two equal corners or no area) and collide with nothing",
+        "models have no spheres, boxes or faces and collide with nothing",
+    };
+    std::vector<std::string> lines;
+    for (int kind = 0; kind < kindCount; ++kind) {
+        const Finding& finding = findings[kind];
+        if (finding.count == 0)
+            continue;
+        std::string what = says[kind];
+        if (kind == outsideBounds)
+            what = boundsText(finding);
+        bool faces = kind == badFaceIndex || kind == degenerateFace;
+        char line[512];
+        std::snprintf(line, sizeof line, "%u %s (%s%s)", unsigned(finding.count), what.c_str(),
+                      faces ? "first in: " : "first: ", shownName(finding.firstModel).c_str());
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string ColModelChecks::slotNameNotice(const std::string& baseName)
+{
+    if (baseName.size() <= slotNameLength)
+        return "";
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "the output name %s has %zu characters; the game's collision file slots "
+                  "hold %zu, so the name is cut when the file is registered",
+                  shownName(baseName).c_str(), baseName.size(), slotNameLength);
+    return line;
+}

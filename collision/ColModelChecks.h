@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "ColModel.h"
+
+// What the game does badly with the entries of one collision file, counted model by
+// model as they go past: nothing of a model is kept but its name, lower-cased, for
+// the repeated-name check. Checks only look; they never change a model.
+class ColModelChecks {
+public:
+    // The game reads 22 bytes of name, up to a zero: 21 characters at most.
+    static constexpr size_t gameNameLength = 21;
+    // Collision files are registered by base name into slots whose name field is 18
+    // bytes with its zero in San Andreas (20 in Vice City): the shorter one counts.
+    static constexpr size_t slotNameLength = 17;
+    // Bounds may miss a point by this much (metres) before it counts as outside:
+    // floats and the sphere's square root round.
+    static constexpr float boundsTolerance = 0.001f;
+
+    enum Kind {
+        longName,        // 22 characters or more run into the model id
+        repeatedName,    // within this file, ignoring letter case
+        outsideBounds,   // a vertex, sphere or box beyond the bounding box or sphere
+        badFaceIndex,    // an index not below the number of vertices
+        degenerateFace,  // two equal indices, or zero area
+        nothingToCollide, // no spheres, boxes or faces
+        kindCount
+    };
+
+    struct Finding {
+        uint32_t count = 0;     // models (faces for the face kinds)
+        std::string firstModel; // the first model it was found in
+        float amount = 0;       // outsideBounds: the largest distance outside, metres
+        uint32_t invertedBoxes = 0; // outsideBounds: models whose box minimum lies above its maximum
+    };
+
+    // `packedVertices`: the model's vertices are stored in 1/128 m fixed point (COL2,
+    // COL3), so the game sees its corners packed; COL1 stores floats.
+    void check(const ColModel& model, bool packedVertices = true);
+
+    const Finding& finding(Kind kind) const { return findings[kind]; }
+    // One line per kind found, each with its count and first model.
+    std::vector<std::string> notices() const;
+    // The notice of an output name longer than a slot holds, or "" when it fits.
+    static std::string slotNameNotice(const std::string& baseName);
+
+    // The names of the models checked, in order, for the names of a run.
+    const std::vector<std::string>& names() const { return modelNames; }
+    // Names are matched ignoring the letter case of A to Z, as the game does.
+    static std::string lowerCase(const std::string& name);
+
+private:
+    void found(Kind kind, const ColModel& model, uint32_t n = 1);
+    float distanceOutsideBounds(const ColModel& model, bool packed) const;
+    void checkFaces(const ColModel& model, bool packed);
+    Finding findings[kindCount];
+    std::vector<std::string> modelNames;
+    std::unordered_set<std::string> seenNames; // lower-cased
+};

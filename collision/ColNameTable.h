@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// The model names of every file of a batch run (or of one inspection), ignoring
+// letter case, each with the file that holds it last: the game keeps only the entry
+// loaded last of each name, whichever file it came from. A few bytes per name.
+class ColNameTable {
+public:
+    // What `enter` found: names of the file that an earlier file holds too.
+    struct Repeat {
+        uint32_t count = 0;
+        std::string firstModel; // as the entering file spells it
+        std::string otherFile;  // the earlier file that holds the first one
+    };
+
+    // Enters the names of `file`, which take the place of an earlier file of the
+    // same name (an output written again) in the table.
+    Repeat enter(const std::string& file, const std::vector<std::string>& names);
+
+    // The notice for `repeat`, or "" when nothing repeats.
+    static std::string notice(const Repeat& repeat);
+
+private:
+    void forget(uint32_t file);
+
+    std::vector<std::string> files;
+    std::unordered_map<std::string, uint32_t> owners; // lower-cased name -> file
+};

@@ -1,0 +1,110 @@
+#include "RsErrors.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "RsFileStream.h"
+#include "RsString.h"
+
+// The buffer hints are sized so that the usual message fits in one formatting
+// pass: 64 for a message with numbers, 128 with a path or a model name.
+
+void throwReadFailure(uint32_t bytes)
+{
+    throw RsString("failed reading %u Byte from file", 64, bytes);
+}
+
+void throwReadFailure(uint32_t count, uint32_t elementSize)
+{
+    throw RsString("failed reading %u elements of %u Byte from file", 64, count, elementSize);
+}
+
+void throwWriteFailure(uint32_t bytes)
+{
+    throw RsString("failed writing %u Byte to file", 64, bytes);
+}
+
+void throwSeekFailure()
+{
+    throw RsString("seek failed");
+}
+
+void throwOpenFailure(const char* path, bool write, bool binary)
+{
+    throw RsString("failed to open file %s for %s %s", 128, path,
+                   RsFileStream::modeNames.at(binary).c_str(),
+                   RsFileStream::directionNames.at(write).c_str());
+}
+
+void throwFileTooLarge(const char* path, uint64_t bytes)
+{
+    throw RsString("file %s is too large: %u MiB, the limit is 4 GiB", 128, path,
+                   static_cast<unsigned>(bytes >> 20));
+}
+
+void throwFormatMismatch(const char* formatName)
+{
+    throw RsString("not a valide %s format", 32, formatName);
+}
+
+void throwArrayAllocationFailure(uint32_t elements)
+{
+    throw RsString("failed to alocate Array with %u elements", 64, elements);
+}
+
+void throwIndexOutOfBounds(uint32_t index, uint32_t count)
+{
+    throw RsString("Array index out of bounds: no index %u in Array with %u elements", 64, index,
+                   count);
+}
+
+// Built without ever asking for the same copy again: if even this short message
+// cannot be copied, memory is gone for good and the program ends with the message
+// on stderr.
+void throwStringAllocationFailure(size_t length)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "failed to alocate %u Byte for String",
+                  static_cast<unsigned>(length));
+    char* copy = new (std::nothrow) char[std::strlen(buffer) + 1];
+    if (!copy) {
+        std::fputs(buffer, stderr);
+        std::fputc('\n', stderr);
+        std::abort();
+    }
+    delete[] copy;
+    throw RsString(buffer);
+}
+
+void throwStringBuildFailure()
+{
+    throw RsString("failed to build String");
+}
+
+void throwNotSupported()
+{
+    throw RsString("not suported");
+}
+
+void throwNoVersionToLoad()
+{
+    throw RsString("no collision version specified to load");
+}
+
+void throwNoVersionToStore()
+{
+    throw RsString("no collision version specified to store");
+}
+
+void throwCol2CountTooLarge(const char* modelName, uint32_t count, const char* what)
+{
+    throw RsString("model %.64s has %u %s; COL2 holds at most 65535", 128, modelName, count, what);
+}
+
+void throwCol2FaceIndexTooLarge(const char* modelName, uint32_t index)
+{
+    throw RsString("model %.64s has face index %u; COL2 holds at most 65535", 128, modelName,
+                   index);
+}

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/run/OrderedPool.h"
+
+namespace {
+
+// A result that counts its live copies and the ones destroyed without having been
+// handed to the caller, as a converted file's temporary output would be discarded.
+std::atomic<int> liveResults{0};
+std::atomic<int> discardedResults{0};
+
+class Tracked {
+public:
+    explicit Tracked(size_t index) : job(index) { ++liveResults; }
+    Tracked(Tracked&& other) noexcept : job(other.job), handedOver(other.handedOver)
+    {
+        other.movedFrom = true;
+        ++liveResults;
+    }
+    Tracked(const Tracked&) = delete;
+    Tracked& operator=(const Tracked&) = delete;
+    ~Tracked()
+    {
+        if (!movedFrom && !handedOver)
+            ++discardedResults;
+        --liveResults;
+    }
+
+    size_t job;
+    bool handedOver = false;
+    bool movedFrom = false;
+};
+
+// Waits for `condition` at most ten seconds; a bound, not a timing assertion.
+template <typename Condition>
+bool eventually(Condition condition)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// Finishing times that differ from job to job, so that with several workers later
+// jobs often finish before earlier ones.
+void uneven(size_t job)
+{
+    std::this_thread::sleep_for(std::chrono::microseconds(300 * ((job * 7) % 5)));
+}
+
+size_t noEarlier(size_t)
+{
+    return OrderedPool::noEarlierJob;
+}
+
+class OrderedPoolTest : public ::testing::TestWithParam<unsigned> {
+protected:
+    void SetUp() override
+    {
+        liveResults = 0;
+        discardedResults = 0;
+    }
+};
+
+TEST_P(OrderedPoolTest, HandsResultsBackInJobOrderOnTheCallingThread)
+{
+    OrderedPool pool(GetParam());
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> onCaller{0};
+    std::vector<size_t> handedBack;
+    pool.run(
+        40,
+        [&](size_t job) {
+            uneven(job);
+            onCaller += std::this_thread::get_id() == caller;
+            return job * job;
+        },
+        noEarlier,
+        [&](size_t job, size_t& square) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            EXPECT_EQ(square, job * job);
+            handedBack.push_back(job);
+            return true;
+        });
+    std::vector<size_t> inOrder(40);
+    for (size_t i = 0; i < inOrder.size(); ++i)
+        inOrder[i] = i;
+    EXPECT_EQ(handedBack, inOrder);
+    // One job: the calling thread does the work; more: the workers do all of it.
+    EXPECT_EQ(onCaller, GetParam() == 1 ? 40 : 0);
+
+    pool.run(
+        0, [](size_t job) { return job; }, noEarlier,
+        [](size_t, size_t&) {
+            ADD_FAILURE() << "an empty run hands nothing back";
+            return true;
+        });
+}
+
+TEST_P(OrderedPoolTest, StartsNoJobBeyondTheWindow)
+{
+    OrderedPool pool(GetParam());
+    const size_t window = GetParam() == 1 ? 1 : pool.window();
+    std::atomic<size_t> started{0};
+    size_t mostAhead = 0;
+    pool.run(
+        30,
+        [&](size_t job) {
+            ++started;
+            return job;
+        },
+        noEarlier,
+        [&](size_t job, size_t&) {
+            // A slow caller: the workers run ahead as far as they may.
+            if (job < 3)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_LE(started.load(), job + window) << "job " << job;
+            mostAhead = std::max(mostAhead, started.load() - job);
+            return true;
+        });
+    EXPECT_EQ(started, 30u);
+    EXPECT_LE(mostAhead, window);
+}
+
+TEST_P(OrderedPoolTest, JobNamingAnEarlierJobStartsOnlyOnceThatIsHandedBack)
+{
+    OrderedPool pool(GetParam());
+    std::atomic<size_t> handedBack{0};
+    // Every fifth job shares its output with the job three before it, which is slow.
+    auto earlier = [](size_t job) { return job % 5 == 4 ? job - 3 : OrderedPool::noEarlierJob; };
+    std::vector<size_t> seenAtStart(30, 0);
+    pool.run(
+        30,
+        [&](size_t job) {
+            seenAtStart[job] = handedBack;
+            if (job % 5 == 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return job;
+        },
+        earlier,
+        [&](size_t job, size_t&) {
+            handedBack = job + 1;
+            return true;
+        });
+    for (size_t job = 4; job < 30; job += 5)
+        EXPECT_GT(seenAtStart[job], job - 3) << "job " << job;
+}
+
+TEST_P(OrderedPoolTest, StopDropsLaterJobsAndDiscardsTheirResults)
+{
+    OrderedPool pool(GetParam());
+    std::atomic<size_t> started{0};
+    std::vector<size_t> handedBack;
+    pool.run(
+        100,
+        [&](size_t job) {
+            ++started;
+            uneven(job);
+            return Tracked(job);
+        },
+        noEarlier,
+        [&](size_t job, Tracked& result) {
+            result.handedOver = true;
+            handedBack.push_back(job);
+            return job != 5;
+        });
+    EXPECT_EQ(handedBack, (std::vector<size_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_LE(started.load(), 6 + pool.window());
+    EXPECT_EQ(liveResults, 0);
+    EXPECT_EQ(size_t(discardedResults), started - 6);
+}
+
+TEST_P(OrderedPoolTest, FailingJobReachesTheCallerAtItsTurn)
+{
+    OrderedPool pool(GetParam());
+    std::vector<size_t> handedBack;
+    try {
+        pool.run(
+            50,
+            [&](size_t job) {
+                uneven(job);
+                if (job == 7)
+                    throw std::runtime_error("job 7 failed");
+                return Tracked(job);
+            },
+            noEarlier,
+            [&](size_t job, Tracked& result) {
+                result.handedOver = true;
+                handedBack.push_back(job);
+                return true;
+            });
+        ADD_FAILURE() << "the failure of job 7 did not reach the caller";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_STREQ(failure.what(), "job 7 failed");
+    }
+    EXPECT_EQ(handedBack, (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(liveResults, 0);
+}
+
+TEST_P(OrderedPoolTest, CallerThatThrowsStopsThePool)
+{
+    OrderedPool pool(GetParam());
+    std::atomic<size_t> started{0};
+    EXPECT_THROW(pool.run(
+                     50,
+                     [&](size_t job) {
+                         ++started;
+                         return Tracked(job);
+                     },
+                     noEarlier,
+                     [&](size_t job, Tracked&) -> bool {
+                         if (job == 3)
+                             throw std::runtime_error("observer failed");
+                         return true;
+                     }),
+                 std::runtime_error);
+    EXPECT_LE(started.load(), 4 + pool.window());
+    EXPECT_EQ(liveResults, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, OrderedPoolTest, ::testing::Values(1u, 2u, 8u),
+                         [](const ::testing::TestParamInfo<unsigned>& jobs) {
+                             return std::to_string(jobs.param) + (jobs.param == 1 ? "Job" : "Jobs");
+                         });
+
+// Job 0 finishes only once job 1 has started: that happens only when the jobs run
+// side by side.
+TEST(OrderedPoolTest, RunsJobsSideBySide)
+{
+    OrderedPool pool(4);
+    std::atomic<bool> secondStarted{false};
+    std::atomic<bool> sawSecond{false};
+    pool.run(
+        4,
+        [&](size_t job) {
+            if (job == 1)
+                secondStarted = true;
+            if (job == 0)
+                sawSecond = eventually([&] { return secondStarted.load(); });
+            return job;
+        },
+        noEarlier, [](size_t, size_t&) { return true; });
+    EXPECT_TRUE(sawSecond);
+}
+
+TEST(OrderedPoolTest, DefaultJobsAreTheCoresUpToEight)
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    EXPECT_EQ(OrderedPool::defaultJobs(), cores == 0 ? 1 : std::min(cores, 8u));
+    EXPECT_EQ(OrderedPool(0).jobs(), 1u);
+}
+
+} // namespace

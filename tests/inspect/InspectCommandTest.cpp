@@ -1,0 +1,230 @@
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GTAColFixtures.h"
+#include "JsonValue.h"
+#include "inspect/InspectCommand.h"
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+Result inspect(const std::vector<std::string>& arguments)
+{
+    std::ostringstream out, err;
+    Result result;
+    result.status = runInspectCommand(arguments, out, err);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+bool has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// One entry of each version: sizes 240, 216 and 272 bytes.
+Bytes mixedFile()
+{
+    GTAColFixture withShadow = fullFixture("three", 9);
+    withShadow.shadowFaces = 3;
+    return Bytes()
+        .append(col1Entry(fullFixture("one")))
+        .append(col23Entry(fullFixture("two", 8), 2))
+        .append(col23Entry(withShadow, 3));
+}
+
+// Two models of the source format, the second with three vertices and one face.
+Bytes twoSourceModels()
+{
+    SourceModel first, second;
+    first.name = "first";
+    first.boundingBox[3] = 1, first.boundingBox[4] = 2, first.boundingBox[5] = 3;
+    second.name = "second";
+    second.spheres = {{0, 0, 0, 1, {0, 0, 0, 0}}};
+    second.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    second.faces = {{0, 1, 2}};
+    return sourceFile({first, second});
+}
+
+TEST(InspectCommandTest, ListsEveryEntryOfAMixedFile)
+{
+    TempDir dir;
+    std::string path = dir.writeFile("mixed.col", mixedFile().bytes);
+    Result result = inspect({path});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(has(result.out, path + ": GTA collision file, 3 entries\n")) << result.out;
+    EXPECT_TRUE(has(result.out, "  0  COL1  \"one\"  at 0, 240 bytes: 2 spheres, 1 boxes, "
+                                "4 vertices, 2 faces, 0 face groups\n"
+                                "     box (-10, -10, -10) to (10, 10, 10), sphere (0, 0, 0) "
+                                "radius 20\n"))
+        << result.out;
+    EXPECT_TRUE(has(result.out, "  1  COL2  \"two\"  id 8  at 240, 216 bytes: 2 spheres"))
+        << result.out;
+    EXPECT_TRUE(has(result.out, "  2  COL3  \"three\"  id 9  at 456, 272 bytes: 2 spheres, "
+                                "1 boxes, 4 vertices, 2 faces, 0 face groups\n"))
+        << result.out;
+}
+
+// Source models are listed as the batch run converts them, in target axes.
+TEST(InspectCommandTest, ListsASourceFile)
+{
+    TempDir dir;
+    std::string path = dir.writeFile("level.col", twoSourceModels().bytes);
+    Result result = inspect({path});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(has(result.out, path + ": Vantrel source file, 2 entries\n")) << result.out;
+    EXPECT_TRUE(has(result.out, "  0  source  \"first\"  at 4, 68 bytes: 0 spheres, 0 boxes, "
+                                "0 vertices, 0 faces, 0 face groups\n"
+                                "     box (0, -0, 0) to (1, -3, 2)"))
+        << result.out;
+    EXPECT_TRUE(has(result.out, "  1  source  \"second\"  at 72, 136 bytes: 1 spheres, 0 boxes, "
+                                "3 vertices, 1 faces"))
+        << result.out;
+}
+
+// A file damaged in the middle: the entries before the damage are listed, the
+// damage is named with the entry and its offset, and the status is 1.
+TEST(InspectCommandTest, DamagedFileShowsTheEntriesBeforeTheDamage)
+{
+    Bytes damagedEntry = col23Entry(fullFixture("far"), 2);
+    damagedEntry.bytes[8 + 92] = 0xF0; // the face offset beyond the entry
+    Bytes gta = Bytes()
+                    .append(col23Entry(fullFixture("good"), 2))
+                    .append(damagedEntry)
+                    .append(col23Entry(fullFixture("after"), 2));
+    Bytes source = twoSourceModels();
+    source.bytes.resize(source.size() - 20);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* damage;
+    } cases[] = {
+        {"GTA", gta,
+         "damaged at entry 1, offset 216: the faces (2 of them at entry byte 244) run past the "
+         "entry's end at 216\n"},
+        {"source", source, "damaged at entry 1, offset 72: failed reading 36 Byte from file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string path = dir.writeFile("damaged.col", c.bytes.bytes);
+        Result result = inspect({path});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(has(result.out, "  0  ")) << result.out;
+        EXPECT_FALSE(has(result.out, "  1  ")) << result.out;
+        EXPECT_TRUE(has(result.out, path + ": " + c.damage)) << result.out;
+    }
+}
+
+TEST(InspectCommandTest, FileThatCannotBeOpenedIsOneLine)
+{
+    TempDir dir;
+    Result result = inspect({dir / "missing.col"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, dir / "missing.col" + ": failed to open file " + dir / "missing.col" +
+                              " for binary reading\n");
+}
+
+TEST(InspectCommandTest, JsonParsesBackToTheListing)
+{
+    TempDir dir;
+    GTAColFixture named = fullFixture("caf\xe9\x01", 3);
+    std::string mixed = dir.writeFile("mixed.col", mixedFile().append(col23Entry(named, 2)).bytes);
+    Bytes cut = col23Entry(fullFixture("cut"), 2);
+    cut.bytes.resize(cut.size() - 1);
+    std::string damaged = dir.writeFile("cut.col", cut.bytes);
+    std::string missing = dir / "missing.col";
+
+    Result result = inspect({"--json", mixed, damaged, missing});
+    EXPECT_EQ(result.status, 1);
+    JsonValue json = JsonValue::parse(result.out);
+    ASSERT_EQ(json["files"].items.size(), 3u);
+
+    const JsonValue& file = json["files"][0];
+    EXPECT_EQ(file["path"].text, mixed);
+    EXPECT_EQ(file["format"].text, "GTA");
+    EXPECT_EQ(file["damage"].type, JsonValue::null);
+    ASSERT_EQ(file["entries"].items.size(), 4u);
+    const JsonValue& col3 = file["entries"][2];
+    EXPECT_EQ(col3["index"].value, 2);
+    EXPECT_EQ(col3["version"].text, "COL3");
+    EXPECT_EQ(col3["name"].text, "three");
+    EXPECT_EQ(col3["modelId"].value, 9);
+    EXPECT_EQ(col3["offset"].value, 456);
+    EXPECT_EQ(col3["size"].value, 272);
+    EXPECT_EQ(col3["spheres"].value, 2);
+    EXPECT_EQ(col3["boxes"].value, 1);
+    EXPECT_EQ(col3["vertices"].value, 4);
+    EXPECT_EQ(col3["faces"].value, 2);
+    EXPECT_EQ(col3["faceGroups"].value, 0);
+    EXPECT_EQ(col3["bounds"]["min"][0].value, -10);
+    EXPECT_EQ(col3["bounds"]["max"][2].value, 10);
+    EXPECT_EQ(col3["bounds"]["radius"].value, 20);
+    EXPECT_EQ(file["entries"][0]["modelId"].type, JsonValue::null); // COL1 has none shown
+    // A name that is not UTF-8 is taken as Latin-1; control characters are escaped.
+    EXPECT_EQ(file["entries"][3]["name"].text, "caf\xc3\xa9\x01");
+
+    EXPECT_EQ(json["files"][1]["damage"]["entry"].value, 0);
+    EXPECT_EQ(json["files"][1]["damage"]["offset"].value, 0);
+    EXPECT_EQ(json["files"][1]["damage"]["message"].text,
+              "the entry's size 208 runs past the end of the file (207 bytes left)");
+    EXPECT_TRUE(has(json["files"][2]["damage"]["message"].text, "failed to open file"));
+    EXPECT_EQ(json["files"][2]["format"].type, JsonValue::null);
+    EXPECT_EQ(json["files"][2]["entries"].items.size(), 0u);
+}
+
+// --check runs the checks of the batch run over any file: names repeated across
+// the files given, names too long for the game or its collision slots.
+TEST(InspectCommandTest, CheckReportsWhatTheGameDoesBadly)
+{
+    TempDir dir;
+    std::string clean = dir.writeFile("clean.col", col23Entry(fullFixture("Rock"), 2).bytes);
+    GTAColFixture empty;
+    empty.name = "nothing_here_but_a_nam";
+    std::string bad = dir.writeFile(
+        "abcdefghijklmnopqr.col",
+        Bytes().append(col23Entry(fullFixture("ROCK"), 2)).append(col1Entry(empty)).bytes);
+
+    Result alone = inspect({"--check", clean});
+    EXPECT_EQ(alone.status, 0) << alone.out;
+    EXPECT_FALSE(has(alone.out, "check:")) << alone.out;
+    EXPECT_EQ(inspect({clean, bad}).status, 0); // without --check nothing is checked
+
+    Result result = inspect({"--check", clean, bad});
+    EXPECT_EQ(result.status, 1);
+    for (const std::string& line : {
+             bad + ": check: 1 model names have more than 21 characters and run into the model "
+                   "id; the game reads at most 21 (first: nothing_here_but_a_nam)\n",
+             bad + ": check: 1 models have no spheres, boxes or faces and collide with nothing "
+                   "(first: nothing_here_but_a_nam)\n",
+             bad + ": check: 1 model names are also in " + clean +
+                 ", ignoring letter case; the game keeps only the entry loaded last (first: "
+                 "ROCK)\n",
+             bad + ": check: the output name abcdefghijklmnopqr has 18 characters; the game's "
+                   "collision file slots hold 17, so the name is cut when the file is "
+                   "registered\n"})
+        EXPECT_TRUE(has(result.out, line)) << result.out;
+    EXPECT_FALSE(has(result.out, clean + ": check:")) << result.out;
+}
+
+TEST(InspectCommandTest, WrongUsageEndsWithStatus2)
+{
+    Result none = inspect({});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_TRUE(has(none.err, "usage: wextil-inspect")) << none.err;
+    Result unknown = inspect({"--frobnicate", "x.col"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(has(unknown.err, "unknown option --frobnicate")) << unknown.err;
+    Result help = inspect({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(has(help.out, "--check")) << help.out;
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+#include "JsonValue.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+class Parser {
+public:
+    explicit Parser(const std::string& document) : text(document) {}
+
+    JsonValue document()
+    {
+        JsonValue result = value();
+        space();
+        if (at != text.size())
+            fail("text after the document");
+        return result;
+    }
+
+private:
+    [[noreturn]] void fail(const char* what)
+    {
+        throw std::runtime_error(std::string(what) + " at character " + std::to_string(at));
+    }
+    void space()
+    {
+        while (at < text.size() && std::strchr(" \t\r\n", text[at]))
+            ++at;
+    }
+    bool take(char c)
+    {
+        space();
+        if (at < text.size() && text[at] == c) {
+            ++at;
+            return true;
+        }
+        return false;
+    }
+    void expect(char c)
+    {
+        if (!take(c))
+            fail((std::string("expected ") + c).c_str());
+    }
+    bool word(const char* w)
+    {
+        size_t n = std::strlen(w);
+        if (text.compare(at, n, w) != 0)
+            return false;
+        at += n;
+        return true;
+    }
+
+    JsonValue value()
+    {
+        space();
+        JsonValue v;
+        if (at >= text.size())
+            fail("unexpected end");
+        char c = text[at];
+        if (c == '{') {
+            ++at;
+            v.type = JsonValue::object;
+            if (take('}'))
+                return v;
+            do {
+                space();
+                std::string name = stringText();
+                expect(':');
+                v.members[name] = value();
+            } while (take(','));
+            expect('}');
+        } else if (c == '[') {
+            ++at;
+            v.type = JsonValue::array;
+            if (take(']'))
+                return v;
+            do
+                v.items.push_back(value());
+            while (take(','));
+            expect(']');
+        } else if (c == '"') {
+            v.type = JsonValue::string;
+            v.text = stringText();
+        } else if (word("null")) {
+        } else if (word("true") || word("false")) {
+            v.type = JsonValue::boolean;
+            v.truth = text[at - 1] == 'e' && text[at - 2] == 'u';
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            const char* begin = text.c_str() + at;
+            char* end = nullptr;
+            v.type = JsonValue::number;
+            v.value = std::strtod(begin, &end);
+            at += size_t(end - begin);
+        } else {
+            fail("not a value");
+        }
+        return v;
+    }
+
+    std::string stringText()
+    {
+        if (at >= text.size() || text[at] != '"')
+            fail("expected a string");
+        ++at;
+        std::string out;
+        while (at < text.size() && text[at] != '"') {
+            unsigned char c = static_cast<unsigned char>(text[at++]);
+            if (c < 0x20)
+                fail("control character in a string");
+            if (c != '\\') {
+                out += char(c);
+                continue;
+            }
+            if (at >= text.size())
+                fail("unexpected end");
+            char e = text[at++];
+            static const char escapes[] = "\"\\/bfnrt";
+            static const char meanings[] = "\"\\/\b\f\n\r\t";
+            if (e != 'u') {
+                const char* known = e ? std::strchr(escapes, e) : nullptr;
+                if (!known)
+                    fail("bad escape");
+                out += meanings[known - escapes];
+                continue;
+            }
+            if (at + 4 > text.size())
+                fail("bad \\u escape");
+            unsigned code = unsigned(std::strtoul(text.substr(at, 4).c_str(), nullptr, 16));
+            at += 4;
+            // Code points below 0x800 are all the tests meet (escaped bytes).
+            if (code < 0x80) {
+                out += char(code);
+            } else {
+                out += char(0xC0 | (code >> 6));
+                out += char(0x80 | (code & 0x3F));
+            }
+        }
+        if (at >= text.size())
+            fail("unterminated string");
+        ++at;
+        return out;
+    }
+
+    const std::string& text;
+    size_t at = 0;
+};
+
+} // namespace
+
+JsonValue JsonValue::parse(const std::string& document)
+{
+    return Parser(document).document();
+}
+
+const JsonValue& JsonValue::operator[](const std::string& name) const
+{
+    auto member = members.find(name);
+    if (type != object || member == members.end())
+        throw std::runtime_error("no member " + name);
+    return member->second;
+}
