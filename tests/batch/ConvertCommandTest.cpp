@@ -5,6 +5,7 @@
 #include <io.h>
 #include <process.h>
 #include <sys/stat.h>
+#include <windows.h>
 #else
 #include <signal.h>
 #include <grp.h>
@@ -57,13 +58,24 @@ std::string quoted(const std::string& argument)
     return text + "\"";
 }
 
-// Runs wextil-convert with the arguments. The child inherits this process's standard
-// handles, pointed at the capture files while it runs. Windows has no file size limit
+// How the child runs: `folder` is its working folder. Windows has no file size limit
 // to stand in for a full disk: the tests that need one are skipped.
-Result runConvert(const std::vector<std::string>& arguments)
+struct ChildSetting {
+    std::string folder;
+};
+
+struct Child {
+    intptr_t process = -1;
+    std::string outPath, errPath;
+};
+
+// Starts wextil-convert with the arguments, its output captured in `capture`. The
+// child inherits this process's standard handles and working folder, which are its
+// own again once the child is started.
+Child startConvert(const std::vector<std::string>& arguments, const TempDir& capture,
+                   const ChildSetting& setting = {})
 {
-    TempDir capture;
-    std::string outPath = capture / "out", errPath = capture / "err";
+    Child child{-1, capture / "out", capture / "err"};
     std::vector<std::string> words = {quoted(WEXTIL_CONVERT_PATH)};
     for (const std::string& argument : arguments)
         words.push_back(quoted(argument));
@@ -76,21 +88,44 @@ Result runConvert(const std::vector<std::string>& arguments)
     std::fflush(stderr);
     int saved[3] = {_dup(0), _dup(1), _dup(2)};
     int in = _open("NUL", _O_RDONLY);
-    int out = _open(outPath.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
-    int err = _open(errPath.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+    int out = _open(child.outPath.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
+                    _S_IREAD | _S_IWRITE);
+    int err = _open(child.errPath.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
+                    _S_IREAD | _S_IWRITE);
     _dup2(in, 0), _dup2(out, 1), _dup2(err, 2);
-    intptr_t status = _spawnv(_P_WAIT, WEXTIL_CONVERT_PATH, argv.data());
+    std::filesystem::path folder = std::filesystem::current_path();
+    if (!setting.folder.empty())
+        std::filesystem::current_path(setting.folder);
+    child.process = _spawnv(_P_NOWAIT, WEXTIL_CONVERT_PATH, argv.data());
+    std::filesystem::current_path(folder);
     for (int descriptor = 0; descriptor < 3; ++descriptor) {
         _dup2(saved[descriptor], descriptor);
         _close(saved[descriptor]);
     }
     _close(in), _close(out), _close(err);
+    return child;
+}
 
+Result finish(const Child& child)
+{
     Result result;
+    DWORD status = 127;
+    if (child.process != -1) {
+        HANDLE process = reinterpret_cast<HANDLE>(child.process);
+        ::WaitForSingleObject(process, INFINITE);
+        ::GetExitCodeProcess(process, &status);
+        ::CloseHandle(process);
+    }
     result.status = int(status);
-    result.out = slurp(outPath);
-    result.err = slurp(errPath);
+    result.out = slurp(child.outPath);
+    result.err = slurp(child.errPath);
     return result;
+}
+
+Result runConvert(const std::vector<std::string>& arguments, const ChildSetting& setting = {})
+{
+    TempDir capture;
+    return finish(startConvert(arguments, capture, setting));
 }
 #else
 // How the child runs: `fileSizeLimit` (bytes, 0 for none) stands in for a disk that
@@ -458,9 +493,6 @@ TEST(ConvertCommandTest, NamesThatAreNotUtf8Convert)
 // shell's work.
 TEST(ConvertCommandTest, TildeIsAnOrdinaryFolderName)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "the child's working folder is set between fork and exec, which Windows lacks";
-#else
     Levels tree;
     writeFile(tree.dir / "~/A/x.col", sourceFile({model()}));
     writeFile(tree.dir / "~/y.col", sourceFile({model()}));
@@ -469,7 +501,6 @@ TEST(ConvertCommandTest, TildeIsAnOrdinaryFolderName)
     Result result = runConvert({"~", "out"}, setting);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(folderEntries(tree.output), (std::vector<std::string>{"A.col", "~.col"}));
-#endif
 }
 
 // The report that does not reach the user is a failure; a run with nothing to
@@ -510,18 +541,40 @@ TEST(ConvertCommandTest, ReportThatCannotBeWrittenOrMissingOutputFolderFails)
 // the output folder afterwards holds the complete outputs and nothing else.
 TEST(ConvertCommandTest, InterruptedRunsLeaveOnlyCompleteFiles)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "needs fork and signals; on Windows a killed run leaves nothing, its temporary is marked for deletion while written";
-#else
     Levels tree;
     const int sources = 60;
     for (int i = 0; i < sources; ++i)
-        writeFile(tree.level("F") + std::to_string(i) + "/x.col", sourceFile({model(3000)}));
+        writeFile(tree.level("F" + std::to_string(i) + "/x.col"), sourceFile({model(3000)}));
     ASSERT_EQ(runConvert({tree.levels, tree.output}).status, 0);
     std::vector<std::string> names = folderEntries(tree.output);
     ASSERT_EQ(names.size(), size_t(sources));
     std::vector<uint8_t> complete = readFile(tree.out("F0.col"));
 
+#ifdef _WIN32
+    // Ended outright (TerminateProcess, as the task manager does; Ctrl+C ends a
+    // console program the same way): the output being written is marked for
+    // deletion, so the system removes it. Only a run ended inside a commit, after the
+    // file was unmarked and before its rename, leaves one hidden temporary, and the
+    // next run removes it.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        SCOPED_TRACE("ended after " + std::to_string(attempt * 25) + " ms");
+        TempDir capture;
+        Child child = startConvert({tree.levels, tree.output}, capture);
+        ASSERT_NE(child.process, -1);
+        ::Sleep(DWORD(attempt) * 25);
+        ::TerminateProcess(reinterpret_cast<HANDLE>(child.process), 99);
+        Result result = finish(child);
+        EXPECT_TRUE(result.status == 0 || result.status == 99) << result.status;
+        std::vector<std::string> left = folderEntries(tree.output);
+        if (left != names) {
+            ASSERT_EQ(left.size(), names.size() + 1) << testing::PrintToString(left);
+            ASSERT_EQ(runConvert({tree.levels, tree.output}).status, 0);
+        }
+        ASSERT_EQ(folderEntries(tree.output), names);
+        for (const std::string& name : names)
+            ASSERT_EQ(readFile(tree.out(name)), complete) << name;
+    }
+#else
     const int signals[] = {SIGTERM, SIGINT, SIGKILL};
     for (int attempt = 0; attempt < 24; ++attempt) {
         int signal = signals[attempt % 3];
@@ -539,7 +592,7 @@ TEST(ConvertCommandTest, InterruptedRunsLeaveOnlyCompleteFiles)
         }
         ASSERT_EQ(folderEntries(tree.output), names);
         for (const std::string& name : names)
-            ASSERT_EQ(readFile(tree.out("") + name), complete) << name;
+            ASSERT_EQ(readFile(tree.out(name)), complete) << name;
     }
 
     // What a run killed outright while a temporary had a name leaves behind.
@@ -547,7 +600,7 @@ TEST(ConvertCommandTest, InterruptedRunsLeaveOnlyCompleteFiles)
     if (gone == 0)
         ::_exit(0);
     ::waitpid(gone, nullptr, 0);
-    std::string abandoned = tree.out(".wextil-") + std::to_string(gone) + "-0badf00d.part";
+    std::string abandoned = tree.out(".wextil-" + std::to_string(gone) + "-0badf00d.part");
     writeFile(abandoned, std::string("half"));
     ASSERT_EQ(runConvert({tree.levels, tree.output}).status, 0);
     EXPECT_EQ(folderEntries(tree.output), names);

@@ -17,7 +17,9 @@
 // On Windows the output is a hidden temporary file in the output folder, opened with
 // the right to rename and delete it. Where the file system allows (the usual kind)
 // it is marked for deletion while it is written, so that it vanishes with the last
-// handle even when the process is killed or ended by Ctrl+C. `commit` renames it
+// handle even when the process is killed or ended by Ctrl+C; only a process ended
+// inside `commit`, between unmarking the file and renaming it, leaves it behind, for
+// the next run's removeAbandonedTemporaries. `commit` renames it
 // through its open handle over the final name, replacing an earlier file in one
 // step; rename over an existing file by name (`rename`) fails on Windows, and
 // ReplaceFileW fails under Wine. Windows has no permission bits like POSIX modes: a
@@ -249,10 +251,10 @@ void removeAbandonedTemporaries(const std::string& folder)
 void removeTemporariesOnSignals()
 {
     // Nothing to do on Windows: the usual output is marked for deletion while it is
-    // written, so when Ctrl+C (the console's control handler ends the process) or a
-    // kill ends the program the system removes it with the last handle. A named
-    // temporary (the fallback) that is left behind is removed by the next run's
-    // removeAbandonedTemporaries.
+    // written, so when Ctrl+C (the console's default handler ends the process) or a
+    // kill ends the program the system removes it with the last handle. A temporary
+    // left behind (the named fallback, or one ended inside its commit) is removed by
+    // the next run's removeAbandonedTemporaries.
 }
 
 void syncOutputs(const std::string& folder)
