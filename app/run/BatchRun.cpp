@@ -10,6 +10,7 @@
 #include "col2/GTACol2FileWriter.h"
 #include "collision/ColModelChecks.h"
 #include "collision/VXColFileReader.h"
+#include "serial/RsFileStream.h"
 #include "serial/RsString.h"
 
 namespace {
@@ -56,55 +57,33 @@ bool BatchRun::outputFolderExists() const
     return isFolder(output);
 }
 
-BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing)
+BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing,
+                              unsigned workers)
 {
     auto start = std::chrono::steady_clock::now();
     BatchSummary summary;
     size_t checkNoticesBefore = checkNotices;
     removeAbandonedTemporaries(output);
     sources.clear();
+    written.clear();
     for (const BatchJob& job : jobs)
         sources.emplace(job.sourceId, job.source);
-    // The files written so far in this run, by the file each is, with the source it
-    // came from: a later output that lands on one of them (the same name, or a name
-    // that the file system folds to it) replaces it, and the user is told.
-    std::unordered_map<FileId, wxString, FileIdHash> written;
 
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        if (observer.stopRequested()) {
-            summary.stopped = true;
-            break;
-        }
-        const BatchJob& job = jobs[i];
-        observer.fileStarted(job, i, jobs.size());
-        bool failed = true;
-        wxString failure;
-        FileResult result;
-        try {
-            result = convertFile(job);
-            failed = false;
-        } catch (...) {
-            failure = describeCurrentException();
-        }
-        if (failed) {
-            ++summary.failed;
-            observer.fileFailed(job.source, failure);
-            if (!keepGoing)
-                break;
-            continue;
-        }
-        ++summary.files;
-        summary.models += result.models;
-        summary.bytesWritten += result.bytesWritten;
-        reportChecks(job, result.checks);
-        auto earlier = result.replaced ? written.find(result.replacedId) : written.end();
-        if (earlier != written.end()) {
-            observer.notice(job.source, wxString::Format("replaced %s, converted before from %s",
-                                                         job.output, earlier->second));
-            written.erase(earlier);
-        }
-        written[result.writtenId] = job.source;
+    if (!jobs.empty() && observer.stopRequested()) {
+        summary.stopped = true;
+    } else {
+        // A file's conversion reads its source alone, and every output is committed
+        // at its turn on this thread: no job needs to wait for another, not even one
+        // of the same output name.
+        OrderedPool pool(workers);
+        pool.run(
+            jobs.size(), [&](size_t i) { return convertFile(jobs[i]); },
+            [](size_t) { return OrderedPool::noEarlierJob; },
+            [&](size_t i, FileResult& result) {
+                return deliver(jobs[i], i, jobs.size(), result, keepGoing, summary);
+            });
     }
+    written.clear();
 
     // Before the run reports its outputs as written, they are on the disk.
     if (summary.files > 0) {
@@ -120,32 +99,85 @@ BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing
     return summary;
 }
 
+bool BatchRun::deliver(const BatchJob& job, size_t index, size_t total, FileResult& result,
+                       bool keepGoing, BatchSummary& summary)
+{
+    observer.fileStarted(job, index, total);
+    bool failed = true;
+    wxString failure;
+    FileId replacedId;
+    bool replaced = false;
+    try {
+        if (result.failure)
+            std::rethrow_exception(result.failure);
+        replaced = commitFile(job, result, replacedId);
+        failed = false;
+    } catch (...) {
+        failure = describeCurrentException();
+    }
+    if (failed) {
+        ++summary.failed;
+        observer.fileFailed(job.source, failure);
+        if (!keepGoing)
+            return false;
+    } else {
+        ++summary.files;
+        summary.models += result.models;
+        summary.bytesWritten += result.bytesWritten;
+        tellLosses(job, result);
+        reportChecks(job, result.checks);
+        auto earlier = replaced ? written.find(replacedId) : written.end();
+        if (earlier != written.end()) {
+            observer.notice(job.source, wxString::Format("replaced %s, converted before from %s",
+                                                         job.output, earlier->second));
+            written.erase(earlier);
+        }
+        written[result.writtenId] = job.source;
+    }
+    if (index + 1 < total && observer.stopRequested()) {
+        summary.stopped = true;
+        return false;
+    }
+    return true;
+}
+
 BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
 {
-    // The source is opened and its `limit` field read before any output exists.
-    RsFileInStream source(openSourceFile(job.sourcePath), job.sourcePath.c_str());
-    VXColFileReader reader(source);
-
-    // Declared before its stream and writer, so destroyed after them: an output that
-    // did not convert completely is removed once closed, and an earlier file of its
-    // name stays as it was.
-    OutputFile outputFile(job.outputPath);
-    RsFileOutStream stream(outputFile.handle());
-    GTACol2FileWriter writer(stream);
-
     FileResult result;
-    ColModel model;
-    while (reader.readNext(model)) {
-        writer.writeModel(model);
-        result.checks.check(model);
-        ++result.models;
-    }
-    stream.flush();
+    try {
+        // The source is opened and its `limit` field read before any output exists.
+        RsFileInStream source(openSourceFile(job.sourcePath), job.sourcePath.c_str());
+        VXColFileReader reader(source);
 
+        result.outputFile = std::make_unique<OutputFile>(job.outputPath);
+        result.stream = std::make_unique<RsFileOutStream>(result.outputFile->handle());
+        GTACol2FileWriter writer(*result.stream);
+        ColModel model;
+        while (reader.readNext(model)) {
+            writer.writeModel(model);
+            result.checks.check(model);
+            ++result.models;
+        }
+        result.stream->flush();
+        result.bytesWritten = writer.bytesWritten();
+        result.clamped = writer.clampedComponents();
+        result.truncated = writer.truncatedNames();
+    } catch (...) {
+        // An output that did not convert completely is removed at once (the stream
+        // closes it first), and an earlier file of its name stays as it was.
+        result.stream.reset();
+        result.outputFile.reset();
+        result.failure = std::current_exception();
+    }
+    return result;
+}
+
+bool BatchRun::commitFile(const BatchJob& job, FileResult& result, FileId& replacedId) const
+{
     // The output folder may hold sources of this run (it is the levels folder, or
     // a folder of it): an output never takes the place of one.
-    result.replaced = outputFile.finalNameTaken(result.replacedId);
-    auto overwritten = result.replaced ? sources.find(result.replacedId) : sources.end();
+    bool replaced = result.outputFile->finalNameTaken(replacedId);
+    auto overwritten = replaced ? sources.find(replacedId) : sources.end();
     if (overwritten != sources.end()) {
         wxScopedCharBuffer outputText = job.output.utf8_str();
         wxScopedCharBuffer sourceText = overwritten->second.utf8_str();
@@ -153,26 +185,27 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
                        "written and the source is left as it was",
                        128, outputText.data(), sourceText.data());
     }
-    outputFile.commit();
-    result.writtenId = outputFile.id();
-
-    result.bytesWritten = writer.bytesWritten();
-    tellLosses(job, writer.clampedComponents(), writer.truncatedNames());
-    return result;
+    result.outputFile->commit();
+    result.writtenId = result.outputFile->id();
+    // Closed once named: the file stays, and holds no descriptor while later
+    // files wait for their turn.
+    result.stream.reset();
+    result.outputFile.reset();
+    return replaced;
 }
 
-void BatchRun::tellLosses(const BatchJob& job, uint64_t clamped, uint32_t truncated) const
+void BatchRun::tellLosses(const BatchJob& job, const FileResult& result) const
 {
-    if (clamped)
+    if (result.clamped)
         observer.notice(job.source,
                         wxString::Format("%llu vertex components outside the COL2 range "
                                          "-256 to 255.9921875 were stored as -32768",
-                                         static_cast<unsigned long long>(clamped)));
-    if (truncated)
+                                         static_cast<unsigned long long>(result.clamped)));
+    if (result.truncated)
         observer.notice(job.source,
                         wxString::Format("%u model names longer than 23 characters were cut "
                                          "to their first 23",
-                                         truncated));
+                                         result.truncated));
 }
 
 void BatchRun::reportChecks(const BatchJob& job, const ColModelChecks& checks)

@@ -51,6 +51,7 @@ private:
     std::string temporaryPath; // empty for an unnamed file
     FILE* file = nullptr;
     int descriptor = -1;
+    int pendingSlot = -1; // where the signal handler finds the temporary's name
     bool committed = false;
 };
 
