@@ -78,7 +78,7 @@ public:
         if (!progress)
             return;
         clearProgress();
-        wxString line = wxString::Format("[%zu/%zu] %s", index + 1, total, job.source);
+        wxString line = wxString::Format("[%zu/%zu] %s", index + 1, total, job.source());
         std::fprintf(stderr, "%s", printable(line).c_str());
         std::fflush(stderr);
         progressShown = true;
@@ -177,7 +177,7 @@ int convert(const std::vector<std::string>& paths, const Options& options)
 
     if (options.dryRun) {
         for (const BatchJob& job : jobs)
-            printLine(stdout, job.source + " -> " + job.output);
+            printLine(stdout, job.source() + " -> " + job.output());
         std::printf("%zu files would be converted; nothing was written\n", jobs.size());
         return lost;
     }

@@ -9,24 +9,36 @@
 ColNameTable::Repeat ColNameTable::enter(const std::string& file,
                                          const std::vector<std::string>& names)
 {
-    uint32_t index = uint32_t(std::find(files.begin(), files.end(), file) - files.begin());
-    if (index == files.size())
-        files.push_back(file);
+    auto known = fileIndex.emplace(file, uint32_t(files.size()));
+    uint32_t index = known.first->second;
+    if (known.second)
+        files.push_back(&known.first->first);
     else
         forget(index);
 
     Repeat repeat;
     for (const std::string& name : names) {
-        auto entered = owners.emplace(ColModelChecks::lowerCase(name), index);
+        auto entered = owners.emplace(nameHash(name), index);
         if (entered.second || entered.first->second == index)
             continue;
         if (repeat.count++ == 0) {
             repeat.firstModel = name;
-            repeat.otherFile = files[entered.first->second];
+            repeat.otherFile = *files[entered.first->second];
         }
         entered.first->second = index;
     }
     return repeat;
+}
+
+uint64_t ColNameTable::nameHash(const std::string& name)
+{
+    // FNV-1a over the lower-cased bytes: the same on every system.
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : ColModelChecks::lowerCase(name)) {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
 }
 
 void ColNameTable::forget(uint32_t file)

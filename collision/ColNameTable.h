@@ -7,7 +7,10 @@
 
 // The model names of every file of a batch run (or of one inspection), ignoring
 // letter case, each with the file that holds it last: the game keeps only the entry
-// loaded last of each name, whichever file it came from. A few bytes per name.
+// loaded last of each name, whichever file it came from. A few bytes per name: a
+// name is kept as a 64-bit hash of its lower-cased text (two different names of one
+// run share a hash with a chance of about 1 in 10^9 at 200,000 names), each file
+// once, found by a hash table.
 class ColNameTable {
 public:
     // What `enter` found: names of the file that an earlier file holds too.
@@ -26,7 +29,9 @@ public:
 
 private:
     void forget(uint32_t file);
+    static uint64_t nameHash(const std::string& name);
 
-    std::vector<std::string> files;
-    std::unordered_map<std::string, uint32_t> owners; // lower-cased name -> file
+    std::unordered_map<std::string, uint32_t> fileIndex; // file -> its index
+    std::vector<const std::string*> files;              // by index: the keys of fileIndex
+    std::unordered_map<uint64_t, uint32_t> owners;       // name hash -> file
 };

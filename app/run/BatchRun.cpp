@@ -1,5 +1,6 @@
 #include "BatchRun.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "ErrorText.h"
@@ -20,7 +21,23 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+bool byFile(const std::pair<FileId, size_t>& a, const std::pair<FileId, size_t>& b)
+{
+    return a.first.device != b.first.device ? a.first.device < b.first.device
+                                            : a.first.index < b.first.index;
+}
+
 } // namespace
+
+wxString BatchJob::source() const
+{
+    return displayPath(sourcePath);
+}
+
+wxString BatchJob::output() const
+{
+    return displayPath(outputPath);
+}
 
 BatchRun::BatchRun(const wxString& levelsPath, const wxString& outputPath,
                    BatchObserver& runObserver)
@@ -43,10 +60,10 @@ std::vector<BatchJob> BatchRun::list()
 
     std::vector<BatchJob> jobs;
     jobs.reserve(listing.sources.size());
-    for (const SourceListing::Source& source : listing.sources) {
+    for (SourceListing::Source& source : listing.sources) {
         std::string outputPath = joinPath(output, source.folderName + ".col");
-        jobs.push_back({displayPath(source.path), displayPath(outputPath), source.path,
-                        outputPath, source.id});
+        jobs.push_back({std::move(source.path), std::move(outputPath), source.id});
+        source.folderName = std::string();
     }
     listingSeconds = secondsSince(start);
     return jobs;
@@ -64,10 +81,12 @@ BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing
     BatchSummary summary;
     size_t checkNoticesBefore = checkNotices;
     removeAbandonedTemporaries(output);
-    sources.clear();
     written.clear();
-    for (const BatchJob& job : jobs)
-        sources.emplace(job.sourceId, job.source);
+    sources.clear();
+    sources.reserve(jobs.size());
+    for (size_t i = 0; i < jobs.size(); ++i)
+        sources.emplace_back(jobs[i].sourceId, i);
+    std::sort(sources.begin(), sources.end(), byFile);
 
     if (!jobs.empty() && observer.stopRequested()) {
         summary.stopped = true;
@@ -80,10 +99,11 @@ BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing
             jobs.size(), [&](size_t i) { return convertFile(jobs[i]); },
             [](size_t) { return OrderedPool::noEarlierJob; },
             [&](size_t i, FileResult& result) {
-                return deliver(jobs[i], i, jobs.size(), result, keepGoing, summary);
+                return deliver(jobs, i, result, keepGoing, summary);
             });
     }
     written.clear();
+    sources = {};
 
     // Before the run reports its outputs as written, they are on the disk.
     if (summary.files > 0) {
@@ -99,10 +119,11 @@ BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing
     return summary;
 }
 
-bool BatchRun::deliver(const BatchJob& job, size_t index, size_t total, FileResult& result,
+bool BatchRun::deliver(const std::vector<BatchJob>& jobs, size_t index, FileResult& result,
                        bool keepGoing, BatchSummary& summary)
 {
-    observer.fileStarted(job, index, total);
+    const BatchJob& job = jobs[index];
+    observer.fileStarted(job, index, jobs.size());
     bool failed = true;
     wxString failure;
     FileId replacedId;
@@ -110,14 +131,14 @@ bool BatchRun::deliver(const BatchJob& job, size_t index, size_t total, FileResu
     try {
         if (result.failure)
             std::rethrow_exception(result.failure);
-        replaced = commitFile(job, result, replacedId);
+        replaced = commitFile(jobs, job, result, replacedId);
         failed = false;
     } catch (...) {
         failure = describeCurrentException();
     }
     if (failed) {
         ++summary.failed;
-        observer.fileFailed(job.source, failure);
+        observer.fileFailed(job.source(), failure);
         if (!keepGoing)
             return false;
     } else {
@@ -128,13 +149,14 @@ bool BatchRun::deliver(const BatchJob& job, size_t index, size_t total, FileResu
         reportChecks(job, result.checks);
         auto earlier = replaced ? written.find(replacedId) : written.end();
         if (earlier != written.end()) {
-            observer.notice(job.source, wxString::Format("replaced %s, converted before from %s",
-                                                         job.output, earlier->second));
+            observer.notice(job.source(),
+                            wxString::Format("replaced %s, converted before from %s",
+                                             job.output(), jobs[earlier->second].source()));
             written.erase(earlier);
         }
-        written[result.writtenId] = job.source;
+        written[result.writtenId] = index;
     }
-    if (index + 1 < total && observer.stopRequested()) {
+    if (index + 1 < jobs.size() && observer.stopRequested()) {
         summary.stopped = true;
         return false;
     }
@@ -172,18 +194,19 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
     return result;
 }
 
-bool BatchRun::commitFile(const BatchJob& job, FileResult& result, FileId& replacedId) const
+bool BatchRun::commitFile(const std::vector<BatchJob>& jobs, const BatchJob& job,
+                          FileResult& result, FileId& replacedId) const
 {
     // The output folder may hold sources of this run (it is the levels folder, or
     // a folder of it): an output never takes the place of one.
     bool replaced = result.outputFile->finalNameTaken(replacedId);
-    auto overwritten = replaced ? sources.find(replacedId) : sources.end();
-    if (overwritten != sources.end()) {
-        wxScopedCharBuffer outputText = job.output.utf8_str();
-        wxScopedCharBuffer sourceText = overwritten->second.utf8_str();
+    size_t overwritten = replaced ? jobWithSource(replacedId, jobs.size()) : jobs.size();
+    if (overwritten < jobs.size()) {
+        std::string outputText = job.output().utf8_string();
+        std::string sourceText = jobs[overwritten].source().utf8_string();
         throw RsString("the output %s would replace the source %s of this run; it was not "
                        "written and the source is left as it was",
-                       128, outputText.data(), sourceText.data());
+                       128, outputText.c_str(), sourceText.c_str());
     }
     result.outputFile->commit();
     result.writtenId = result.outputFile->id();
@@ -194,15 +217,22 @@ bool BatchRun::commitFile(const BatchJob& job, FileResult& result, FileId& repla
     return replaced;
 }
 
+size_t BatchRun::jobWithSource(const FileId& id, size_t jobCount) const
+{
+    auto found = std::lower_bound(sources.begin(), sources.end(), std::make_pair(id, size_t(0)),
+                                  byFile);
+    return found != sources.end() && found->first == id ? found->second : jobCount;
+}
+
 void BatchRun::tellLosses(const BatchJob& job, const FileResult& result) const
 {
     if (result.clamped)
-        observer.notice(job.source,
+        observer.notice(job.source(),
                         wxString::Format("%llu vertex components outside the COL2 range "
                                          "-256 to 255.9921875 were stored as -32768",
                                          static_cast<unsigned long long>(result.clamped)));
     if (result.truncated)
-        observer.notice(job.source,
+        observer.notice(job.source(),
                         wxString::Format("%u model names longer than 23 characters were cut "
                                          "to their first 23",
                                          result.truncated));
@@ -221,6 +251,6 @@ void BatchRun::reportChecks(const BatchJob& job, const ColModelChecks& checks)
         if (line.empty())
             continue;
         ++checkNotices;
-        observer.checkNotice(job.source, messageText(line.c_str()));
+        observer.checkNotice(job.source(), messageText(line.c_str()));
     }
 }

@@ -18,13 +18,17 @@
 class OutputFile;
 class RsFileOutStream;
 
-// One source file and the COL2 file it becomes.
+// One source file and the COL2 file it becomes. A run holds one per listed file, so
+// only the file system's own bytes are kept; the text for messages is made when a
+// message needs it.
 struct BatchJob {
-    wxString source; // the paths as text, for messages
-    wxString output;
-    std::string sourcePath; // the file system's own bytes, by which the files are opened
+    std::string sourcePath; // the bytes by which the files are opened
     std::string outputPath;
     FileId sourceId; // the file the listing found
+
+    // The paths as text, for messages.
+    wxString source() const;
+    wxString output() const;
 };
 
 struct BatchSummary {
@@ -95,10 +99,11 @@ private:
     FileResult convertFile(const BatchJob& job) const;
     // Names the output of a file converted completely, on the calling thread; the
     // file an earlier output had the name, when one had. Throws RsString.
-    bool commitFile(const BatchJob& job, FileResult& result, FileId& replacedId) const;
-    // Hands one file's result to the observer and commits its output; false when the
-    // run ends after it.
-    bool deliver(const BatchJob& job, size_t index, size_t total, FileResult& result,
+    bool commitFile(const std::vector<BatchJob>& jobs, const BatchJob& job, FileResult& result,
+                    FileId& replacedId) const;
+    // Hands job `index`'s result to the observer and commits its output; false when
+    // the run ends after it.
+    bool deliver(const std::vector<BatchJob>& jobs, size_t index, FileResult& result,
                  bool keepGoing, BatchSummary& summary);
     void tellLosses(const BatchJob& job, const FileResult& result) const;
     // Tells what the game checks found in an output just committed.
@@ -109,13 +114,16 @@ private:
     BatchObserver& observer;
     bool listed = false;
     double listingSeconds = 0;
-    // The sources of the jobs being converted, by the file they are: no output may
-    // take the place of one of them.
-    std::unordered_map<FileId, wxString, FileIdHash> sources;
-    // The files written so far in this run, by the file each is, with the source it
+    // The job whose source is `id`, or jobs.size() when none is.
+    size_t jobWithSource(const FileId& id, size_t jobCount) const;
+
+    // The sources of the jobs being converted, by the file they are, with their job,
+    // sorted by file: no output may take the place of one of them. 24 bytes a file.
+    std::vector<std::pair<FileId, size_t>> sources;
+    // The files written so far in this run, by the file each is, with the job it
     // came from: a later output that lands on one of them (the same name, or a name
     // that the file system folds to it) replaces it, and the user is told.
-    std::unordered_map<FileId, wxString, FileIdHash> written;
+    std::unordered_map<FileId, size_t, FileIdHash> written;
     // The model names of the outputs written so far, for names repeated across them.
     ColNameTable names;
     size_t checkNotices = 0;

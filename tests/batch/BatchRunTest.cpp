@@ -141,8 +141,8 @@ TEST_F(BatchRunTest, namesEachOutputAfterTheFolderHoldingItsSource)
             continue;
         }
         ASSERT_EQ(jobs.size(), 1u);
-        EXPECT_EQ(jobs[0].source.utf8_string(), tree.level(c.source));
-        EXPECT_EQ(jobs[0].output.utf8_string(), tree.out(c.output));
+        EXPECT_EQ(jobs[0].source().utf8_string(), tree.level(c.source));
+        EXPECT_EQ(jobs[0].output().utf8_string(), tree.out(c.output));
     }
 }
 
@@ -172,7 +172,7 @@ TEST_F(BatchRunTest, laterSourceOfTheSameNameReplacesTheEarlierOutputAndSaysSo)
     std::vector<BatchJob> jobs = run.list();
     ASSERT_EQ(jobs.size(), 2u);
     run.convert(jobs);
-    size_t lastEntries = jobs[1].source.EndsWith("y.col") ? 2 : 1;
+    size_t lastEntries = jobs[1].source().EndsWith("y.col") ? 2 : 1;
     EXPECT_EQ(readFile(tree.out("A.col")).size(), 108u * lastEntries);
     ASSERT_EQ(tree.observer.notices.size(), 1u);
     EXPECT_NE(tree.observer.notices[0].find("replaced " + tree.out("A.col")), std::string::npos);
@@ -225,7 +225,7 @@ TEST_F(BatchRunTest, failureKeepsEarlierOutputsAndLeavesNothingHalfWritten)
         std::vector<BatchJob> jobs = run.list();
         // Put the failing file in the middle so that one output comes before it.
         std::sort(jobs.begin(), jobs.end(),
-                  [](const BatchJob& a, const BatchJob& b) { return a.source < b.source; });
+                  [](const BatchJob& a, const BatchJob& b) { return a.source() < b.source(); });
         BatchSummary summary = run.convert(jobs, keepGoing);
 
         EXPECT_EQ(summary.failed, 1u);
@@ -532,13 +532,12 @@ TEST_F(BatchRunTest, OutputsLandingOnOneFileAreToldAsReplaced)
     // Both land on out/A.col, as A.col and a.col do where names fold.
     jobs[0].outputPath = tree.out("A.col");
     jobs[1].outputPath = tree.output() + "/./A.col";
-    jobs[1].output = wx(jobs[1].outputPath);
     EXPECT_EQ(run.convert(jobs).files, 2u);
     EXPECT_EQ(folderEntries(tree.output()), std::vector<std::string>{"A.col"});
     ASSERT_EQ(tree.observer.notices.size(), 1u);
-    EXPECT_EQ(tree.observer.notices[0], jobs[1].source.utf8_string() + ": replaced " +
+    EXPECT_EQ(tree.observer.notices[0], jobs[1].source().utf8_string() + ": replaced " +
                                             jobs[1].outputPath + ", converted before from " +
-                                            jobs[0].source.utf8_string());
+                                            jobs[0].source().utf8_string());
 }
 
 // File names are bytes: a name that is no UTF-8 is opened by its bytes, its output
@@ -555,7 +554,7 @@ TEST_F(BatchRunTest, NamesThatAreNotUtf8Convert)
     std::vector<BatchJob> jobs = run.list();
     ASSERT_TRUE(run.levelsListed());
     ASSERT_EQ(jobs.size(), 2u);
-    EXPECT_EQ(jobs[1].source.utf8_string(), dir / "bad\xef\xbf\xbd/y\xef\xbf\xbd.col");
+    EXPECT_EQ(jobs[1].source().utf8_string(), dir / "bad\xef\xbf\xbd/y\xef\xbf\xbd.col");
     BatchSummary summary = run.convert(jobs);
     EXPECT_EQ(summary.files, 2u);
     EXPECT_TRUE(observer.failures.empty()) << testing::PrintToString(observer.failures);
@@ -662,7 +661,7 @@ public:
     {
         ++started;
         record("started " + std::to_string(index) + "/" + std::to_string(total) + " " +
-               job.source.utf8_string());
+               job.source().utf8_string());
     }
     void notice(const wxString& path, const wxString& text) override
     {
