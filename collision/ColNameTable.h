@@ -28,10 +28,26 @@ public:
     static std::string notice(const Repeat& repeat);
 
 private:
+    // One name in the table of owners, 12 bytes: its hash and the file that holds it
+    // last (noFile: the slot is free).
+    struct Owner {
+        uint32_t hashLow = 0;
+        uint32_t hashHigh = 0;
+        uint32_t file = noFile;
+    };
+    static constexpr uint32_t noFile = UINT32_MAX;
+
     void forget(uint32_t file);
     static uint64_t nameHash(const std::string& name);
+    // The file that holds the name of `hash` last: the slot's `file`, which is noFile
+    // when the name is new (the caller sets it).
+    uint32_t& ownerOf(uint64_t hash);
+    void resize(size_t slots);
 
     std::unordered_map<std::string, uint32_t> fileIndex; // file -> its index
     std::vector<const std::string*> files;              // by index: the keys of fileIndex
-    std::unordered_map<uint64_t, uint32_t> owners;       // name hash -> file
+    // Open addressing with linear probing, at most three quarters full: a node per
+    // name would take 40 bytes.
+    std::vector<Owner> owners;
+    size_t ownerCount = 0;
 };

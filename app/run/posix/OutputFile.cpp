@@ -182,8 +182,12 @@ OutputFile::~OutputFile()
 bool OutputFile::finalNameTaken(FileId& id) const
 {
     struct stat status;
+    finalNameKnown = true;
+    finalNameMode = 0;
     if (::lstat(finalPath.c_str(), &status) != 0)
         return false;
+    if (S_ISREG(status.st_mode))
+        finalNameMode = (status.st_mode & 07777) | S_IFREG;
     id = fileIdOf(status);
     return true;
 }
@@ -200,9 +204,13 @@ void OutputFile::commit()
 {
     // A replaced output keeps who may read and write it (a link at the final name is
     // replaced, never written through: that could write outside the output folder).
+    // finalNameTaken just before has looked already.
     struct stat earlier;
-    if (::lstat(finalPath.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode))
-        ::fchmod(descriptor, earlier.st_mode & 07777);
+    if (!finalNameKnown && ::lstat(finalPath.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode))
+        finalNameMode = (earlier.st_mode & 07777) | S_IFREG;
+    finalNameKnown = false;
+    if (finalNameMode != 0)
+        ::fchmod(descriptor, finalNameMode & 07777);
 
     if (temporaryPath.empty()) {
         // An unnamed file takes its name in one step when the name is free; over an
