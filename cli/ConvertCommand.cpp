@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@
 namespace {
 
 const char usage[] =
-    "usage: wextil-convert [--keep-going] [--dry-run] [--strict] LEVELS OUTPUT\n"
+    "usage: wextil-convert [--keep-going] [--dry-run] [--strict] [--jobs N] LEVELS OUTPUT\n"
     "\n"
     "Converts every *.col level collision file below the folder LEVELS into one\n"
     "COL2 file in the folder OUTPUT, named after the folder that holds the source.\n"
@@ -25,6 +26,8 @@ const char usage[] =
     "  --dry-run     print each source and the output it would become; write nothing\n"
     "  --strict      end with status 1 when a check finds what the game will do badly\n"
     "                with an output (the outputs are written all the same)\n"
+    "  --jobs N      convert N files at a time (1 to 64; default: the number of\n"
+    "                cores, at most 8); what is reported is the same for any N\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
     "\n"
@@ -75,7 +78,7 @@ public:
         if (!progress)
             return;
         clearProgress();
-        wxString line = wxString::Format("[%zu/%zu] %s", index + 1, total, job.source);
+        wxString line = wxString::Format("[%zu/%zu] %s", index + 1, total, job.source());
         std::fprintf(stderr, "%s", printable(line).c_str());
         std::fflush(stderr);
         progressShown = true;
@@ -128,7 +131,29 @@ int withOutputChecked(int status)
     return (outFailed || errFailed) && status == 0 ? 1 : status;
 }
 
-int convert(const std::vector<std::string>& paths, bool keepGoing, bool dryRun, bool strict)
+// The settings of one conversion, from the options.
+struct Options {
+    bool keepGoing = false;
+    bool dryRun = false;
+    bool strict = false;
+    unsigned jobs = OrderedPool::defaultJobs();
+};
+
+// The most files at a time: beyond the cores nothing is gained, and every file in
+// flight holds an output open.
+const unsigned maximumJobs = 64;
+
+// N of "--jobs N": a whole number from 1 to maximumJobs, else 0.
+unsigned parseJobs(const char* text)
+{
+    if (!text || !*text || std::strspn(text, "0123456789") != std::strlen(text) ||
+        std::strlen(text) > 3)
+        return 0;
+    unsigned jobs = static_cast<unsigned>(std::atoi(text));
+    return jobs <= maximumJobs ? jobs : 0;
+}
+
+int convert(const std::vector<std::string>& paths, const Options& options)
 {
     ConsoleObserver observer;
     BatchRun run(paths[0], paths[1], observer);
@@ -150,28 +175,26 @@ int convert(const std::vector<std::string>& paths, bool keepGoing, bool dryRun, 
         return lost;
     }
 
-    if (dryRun) {
+    if (options.dryRun) {
         for (const BatchJob& job : jobs)
-            printLine(stdout, job.source + " -> " + job.output);
+            printLine(stdout, job.source() + " -> " + job.output());
         std::printf("%zu files would be converted; nothing was written\n", jobs.size());
         return lost;
     }
 
-    BatchSummary summary = run.convert(jobs, keepGoing);
+    BatchSummary summary = run.convert(jobs, options.keepGoing, options.jobs);
     observer.clearProgress();
     std::printf("%zu files converted, %zu failed, %llu models, %llu bytes written, %.2f s\n",
                 summary.files, summary.failed, static_cast<unsigned long long>(summary.models),
                 static_cast<unsigned long long>(summary.bytesWritten), summary.seconds);
-    return summary.failed || (strict && summary.checkNotices) ? 1 : lost;
+    return summary.failed || (options.strict && summary.checkNotices) ? 1 : lost;
 }
 
 } // namespace
 
 int runConvertCommand(int argc, char** argv)
 {
-    bool keepGoing = false;
-    bool dryRun = false;
-    bool strict = false;
+    Options options;
     std::vector<std::string> paths; // the file system's own bytes
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -185,11 +208,18 @@ int runConvertCommand(int argc, char** argv)
             std::printf("wextil-convert %s\n", WEXTIL_VERSION);
             return withOutputChecked(0);
         } else if (!optionsEnded && std::strcmp(argument, "--keep-going") == 0) {
-            keepGoing = true;
+            options.keepGoing = true;
         } else if (!optionsEnded && std::strcmp(argument, "--dry-run") == 0) {
-            dryRun = true;
+            options.dryRun = true;
         } else if (!optionsEnded && std::strcmp(argument, "--strict") == 0) {
-            strict = true;
+            options.strict = true;
+        } else if (!optionsEnded && std::strcmp(argument, "--jobs") == 0) {
+            options.jobs = parseJobs(i + 1 < argc ? argv[++i] : nullptr);
+            if (options.jobs == 0) {
+                std::fprintf(stderr, "wextil-convert: --jobs takes a number from 1 to %u\n%s",
+                             maximumJobs, usage);
+                return 2;
+            }
         } else if (!optionsEnded && argument[0] == '-' && argument[1] != '\0') {
             std::fprintf(stderr, "wextil-convert: unknown option %s\n%s",
                          printable(displayPath(argument)).c_str(), usage);
@@ -207,5 +237,5 @@ int runConvertCommand(int argc, char** argv)
         return 2;
     }
 
-    return withOutputChecked(convert(paths, keepGoing, dryRun, strict));
+    return withOutputChecked(convert(paths, options));
 }

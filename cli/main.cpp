@@ -1,5 +1,6 @@
 #include <clocale>
 #include <cstdio>
+#include <string>
 
 #include <wx/init.h>
 
@@ -31,8 +32,9 @@ int main(int argc, char** argv)
     try {
         return runConvertCommand(argc, argv);
     } catch (...) {
-        wxScopedCharBuffer text = describeCurrentException().utf8_str();
-        std::fprintf(stderr, "wextil-convert: %s\n", text.data() ? text.data() : "unknown error");
+        // Kept as its own bytes: a buffer of a temporary text may point into it.
+        std::string text = describeCurrentException().utf8_string();
+        std::fprintf(stderr, "wextil-convert: %s\n", text.empty() ? "unknown error" : text.c_str());
         return 1;
     }
 }

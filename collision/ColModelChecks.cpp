@@ -93,7 +93,16 @@ void ColModelChecks::check(const ColModel& model, bool packed)
     if (!seenNames.insert(lowerCase(modelNames.back())).second)
         found(repeatedName, model);
 
-    float outside = distanceOutsideBounds(model, packed);
+    // Each vertex as the game sees it, made once: the faces share their corners.
+    std::vector<Vertex> storedVertices;
+    const Vertex* vertices = model.vertices.data;
+    if (packed) {
+        storedVertices.reserve(model.vertices.count);
+        for (uint32_t i = 0; i < model.vertices.count; ++i)
+            storedVertices.push_back(stored(model.vertices.data[i], true));
+        vertices = storedVertices.data();
+    }
+    float outside = distanceOutsideBounds(model, vertices);
     if (outside > boundsTolerance) {
         found(outsideBounds, model);
         Finding& finding = findings[outsideBounds];
@@ -102,12 +111,12 @@ void ColModelChecks::check(const ColModel& model, bool packed)
         if (box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z)
             ++finding.invertedBoxes;
     }
-    checkFaces(model, packed);
+    checkFaces(model, vertices);
     if (model.spheres.count == 0 && model.boxes.count == 0 && model.faces.count == 0)
         found(nothingToCollide, model);
 }
 
-float ColModelChecks::distanceOutsideBounds(const ColModel& model, bool packed) const
+float ColModelChecks::distanceOutsideBounds(const ColModel& model, const Vertex* vertices) const
 {
     float outside = 0;
     auto reach = [&](const Vertex& point, float radius) {
@@ -115,7 +124,7 @@ float ColModelChecks::distanceOutsideBounds(const ColModel& model, bool packed) 
                             beyondSphere(model.boundingSphere, point, radius)});
     };
     for (uint32_t i = 0; i < model.vertices.count; ++i)
-        reach(stored(model.vertices.data[i], packed), 0);
+        reach(vertices[i], 0);
     for (uint32_t i = 0; i < model.spheres.count; ++i)
         reach(model.spheres.data[i].center, model.spheres.data[i].radius);
     for (uint32_t i = 0; i < model.boxes.count; ++i) {
@@ -125,7 +134,7 @@ float ColModelChecks::distanceOutsideBounds(const ColModel& model, bool packed) 
     return outside;
 }
 
-void ColModelChecks::checkFaces(const ColModel& model, bool packed)
+void ColModelChecks::checkFaces(const ColModel& model, const Vertex* vertices)
 {
     uint32_t badIndices = 0, degenerate = 0;
     const uint32_t vertexCount = model.vertices.count;
@@ -139,9 +148,7 @@ void ColModelChecks::checkFaces(const ColModel& model, bool packed)
             ++degenerate;
             continue;
         }
-        Vertex a = stored(model.vertices.data[face.a], packed),
-               b = stored(model.vertices.data[face.b], packed),
-               c = stored(model.vertices.data[face.c], packed);
+        const Vertex &a = vertices[face.a], &b = vertices[face.b], &c = vertices[face.c];
         float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
         float vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
         float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;

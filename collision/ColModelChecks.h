@@ -55,8 +55,9 @@ public:
 
 private:
     void found(Kind kind, const ColModel& model, uint32_t n = 1);
-    float distanceOutsideBounds(const ColModel& model, bool packed) const;
-    void checkFaces(const ColModel& model, bool packed);
+    // `vertices`: the model's vertices as the game sees them.
+    float distanceOutsideBounds(const ColModel& model, const Vertex* vertices) const;
+    void checkFaces(const ColModel& model, const Vertex* vertices);
     Finding findings[kindCount];
     std::vector<std::string> modelNames;
     std::unordered_set<std::string> seenNames; // lower-cased

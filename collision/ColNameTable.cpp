@@ -9,32 +9,73 @@
 ColNameTable::Repeat ColNameTable::enter(const std::string& file,
                                          const std::vector<std::string>& names)
 {
-    uint32_t index = uint32_t(std::find(files.begin(), files.end(), file) - files.begin());
-    if (index == files.size())
-        files.push_back(file);
+    auto known = fileIndex.emplace(file, uint32_t(files.size()));
+    uint32_t index = known.first->second;
+    if (known.second)
+        files.push_back(&known.first->first);
     else
         forget(index);
 
     Repeat repeat;
     for (const std::string& name : names) {
-        auto entered = owners.emplace(ColModelChecks::lowerCase(name), index);
-        if (entered.second || entered.first->second == index)
-            continue;
-        if (repeat.count++ == 0) {
+        uint32_t& owner = ownerOf(nameHash(name));
+        if (owner != noFile && owner != index && repeat.count++ == 0) {
             repeat.firstModel = name;
-            repeat.otherFile = files[entered.first->second];
+            repeat.otherFile = *files[owner];
         }
-        entered.first->second = index;
+        owner = index;
     }
     return repeat;
 }
 
+uint32_t& ColNameTable::ownerOf(uint64_t hash)
+{
+    if ((ownerCount + 1) * 4 > owners.size() * 3)
+        resize(owners.empty() ? 1024 : owners.size() * 2);
+    const size_t mask = owners.size() - 1;
+    const uint32_t low = uint32_t(hash), high = uint32_t(hash >> 32);
+    for (size_t slot = (low ^ high) & mask;; slot = (slot + 1) & mask) {
+        Owner& owner = owners[slot];
+        if (owner.file == noFile) {
+            owner.hashLow = low;
+            owner.hashHigh = high;
+            ++ownerCount;
+            return owner.file;
+        }
+        if (owner.hashLow == low && owner.hashHigh == high)
+            return owner.file;
+    }
+}
+
+void ColNameTable::resize(size_t slots)
+{
+    std::vector<Owner> earlier(slots);
+    earlier.swap(owners);
+    ownerCount = 0;
+    for (const Owner& owner : earlier)
+        if (owner.file != noFile)
+            ownerOf(uint64_t(owner.hashHigh) << 32 | owner.hashLow) = owner.file;
+}
+
+uint64_t ColNameTable::nameHash(const std::string& name)
+{
+    // FNV-1a over the lower-cased bytes: the same on every system.
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : ColModelChecks::lowerCase(name)) {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
 void ColNameTable::forget(uint32_t file)
 {
-    // Only when an output is written a second time in one run: rare, so a pass over
-    // the table is cheap enough.
-    for (auto name = owners.begin(); name != owners.end();)
-        name = name->second == file ? owners.erase(name) : std::next(name);
+    // Only when an output is written a second time in one run: rare, so building the
+    // table again without the file's names is cheap enough.
+    for (Owner& owner : owners)
+        if (owner.file == file)
+            owner.file = noFile;
+    resize(owners.size());
 }
 
 std::string ColNameTable::notice(const Repeat& repeat)

@@ -7,7 +7,10 @@
 
 // The model names of every file of a batch run (or of one inspection), ignoring
 // letter case, each with the file that holds it last: the game keeps only the entry
-// loaded last of each name, whichever file it came from. A few bytes per name.
+// loaded last of each name, whichever file it came from. A few bytes per name: a
+// name is kept as a 64-bit hash of its lower-cased text (two different names of one
+// run share a hash with a chance of about 1 in 10^9 at 200,000 names), each file
+// once, found by a hash table.
 class ColNameTable {
 public:
     // What `enter` found: names of the file that an earlier file holds too.
@@ -25,8 +28,26 @@ public:
     static std::string notice(const Repeat& repeat);
 
 private:
-    void forget(uint32_t file);
+    // One name in the table of owners, 12 bytes: its hash and the file that holds it
+    // last (noFile: the slot is free).
+    struct Owner {
+        uint32_t hashLow = 0;
+        uint32_t hashHigh = 0;
+        uint32_t file = noFile;
+    };
+    static constexpr uint32_t noFile = UINT32_MAX;
 
-    std::vector<std::string> files;
-    std::unordered_map<std::string, uint32_t> owners; // lower-cased name -> file
+    void forget(uint32_t file);
+    static uint64_t nameHash(const std::string& name);
+    // The file that holds the name of `hash` last: the slot's `file`, which is noFile
+    // when the name is new (the caller sets it).
+    uint32_t& ownerOf(uint64_t hash);
+    void resize(size_t slots);
+
+    std::unordered_map<std::string, uint32_t> fileIndex; // file -> its index
+    std::vector<const std::string*> files;              // by index: the keys of fileIndex
+    // Open addressing with linear probing, at most three quarters full: a node per
+    // name would take 40 bytes.
+    std::vector<Owner> owners;
+    size_t ownerCount = 0;
 };

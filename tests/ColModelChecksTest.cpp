@@ -188,4 +188,25 @@ TEST(ColNameTableTest, NamesTheEarlierFileOfARepeatedName)
     EXPECT_EQ(ColNameTable::notice(ColNameTable::Repeat{}), "");
 }
 
+// Many names over many files, as a large run enters them: every repeat is found
+// with the file that held the name last, also after a file is written again.
+TEST(ColNameTableTest, KeepsEveryNameOfALargeRun)
+{
+    ColNameTable table;
+    for (int file = 0; file < 400; ++file) {
+        std::vector<std::string> names;
+        for (int model = 0; model < 50; ++model)
+            names.push_back("f" + std::to_string(file) + "_m" + std::to_string(model));
+        ASSERT_EQ(table.enter("out" + std::to_string(file) + ".col", names).count, 0u);
+    }
+    ColNameTable::Repeat repeat = table.enter("late.col", {"F7_M3", "f399_m49", "new"});
+    EXPECT_EQ(repeat.count, 2u);
+    EXPECT_EQ(repeat.otherFile, "out7.col");
+    // out7.col written again without its names: they are in no file but late.col now.
+    EXPECT_EQ(table.enter("out7.col", {"other"}).count, 0u);
+    EXPECT_EQ(table.enter("later.col", {"f7_m4"}).count, 0u);
+    EXPECT_EQ(table.enter("last.col", {"f7_m3", "f8_m0"}).count, 2u);
+    EXPECT_EQ(table.enter("again.col", {"f7_m3"}).otherFile, "last.col");
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "BatchRun.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "ErrorText.h"
@@ -10,6 +11,7 @@
 #include "col2/GTACol2FileWriter.h"
 #include "collision/ColModelChecks.h"
 #include "collision/VXColFileReader.h"
+#include "serial/RsFileStream.h"
 #include "serial/RsString.h"
 
 namespace {
@@ -19,7 +21,23 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+bool byFile(const std::pair<FileId, size_t>& a, const std::pair<FileId, size_t>& b)
+{
+    return a.first.device != b.first.device ? a.first.device < b.first.device
+                                            : a.first.index < b.first.index;
+}
+
 } // namespace
+
+wxString BatchJob::source() const
+{
+    return displayPath(sourcePath);
+}
+
+wxString BatchJob::output() const
+{
+    return displayPath(outputPath);
+}
 
 BatchRun::BatchRun(const wxString& levelsPath, const wxString& outputPath,
                    BatchObserver& runObserver)
@@ -42,10 +60,10 @@ std::vector<BatchJob> BatchRun::list()
 
     std::vector<BatchJob> jobs;
     jobs.reserve(listing.sources.size());
-    for (const SourceListing::Source& source : listing.sources) {
+    for (SourceListing::Source& source : listing.sources) {
         std::string outputPath = joinPath(output, source.folderName + ".col");
-        jobs.push_back({displayPath(source.path), displayPath(outputPath), source.path,
-                        outputPath, source.id});
+        jobs.push_back({std::move(source.path), std::move(outputPath), source.id});
+        source.folderName = std::string();
     }
     listingSeconds = secondsSince(start);
     return jobs;
@@ -56,55 +74,36 @@ bool BatchRun::outputFolderExists() const
     return isFolder(output);
 }
 
-BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing)
+BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing,
+                              unsigned workers)
 {
     auto start = std::chrono::steady_clock::now();
     BatchSummary summary;
     size_t checkNoticesBefore = checkNotices;
     removeAbandonedTemporaries(output);
+    written.clear();
     sources.clear();
-    for (const BatchJob& job : jobs)
-        sources.emplace(job.sourceId, job.source);
-    // The files written so far in this run, by the file each is, with the source it
-    // came from: a later output that lands on one of them (the same name, or a name
-    // that the file system folds to it) replaces it, and the user is told.
-    std::unordered_map<FileId, wxString, FileIdHash> written;
+    sources.reserve(jobs.size());
+    for (size_t i = 0; i < jobs.size(); ++i)
+        sources.emplace_back(jobs[i].sourceId, i);
+    std::sort(sources.begin(), sources.end(), byFile);
 
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        if (observer.stopRequested()) {
-            summary.stopped = true;
-            break;
-        }
-        const BatchJob& job = jobs[i];
-        observer.fileStarted(job, i, jobs.size());
-        bool failed = true;
-        wxString failure;
-        FileResult result;
-        try {
-            result = convertFile(job);
-            failed = false;
-        } catch (...) {
-            failure = describeCurrentException();
-        }
-        if (failed) {
-            ++summary.failed;
-            observer.fileFailed(job.source, failure);
-            if (!keepGoing)
-                break;
-            continue;
-        }
-        ++summary.files;
-        summary.models += result.models;
-        summary.bytesWritten += result.bytesWritten;
-        reportChecks(job, result.checks);
-        auto earlier = result.replaced ? written.find(result.replacedId) : written.end();
-        if (earlier != written.end()) {
-            observer.notice(job.source, wxString::Format("replaced %s, converted before from %s",
-                                                         job.output, earlier->second));
-            written.erase(earlier);
-        }
-        written[result.writtenId] = job.source;
+    if (!jobs.empty() && observer.stopRequested()) {
+        summary.stopped = true;
+    } else {
+        // A file's conversion reads its source alone, and every output is committed
+        // at its turn on this thread: no job needs to wait for another, not even one
+        // of the same output name.
+        OrderedPool pool(workers);
+        pool.run(
+            jobs.size(), [&](size_t i) { return convertFile(jobs[i]); },
+            [](size_t) { return OrderedPool::noEarlierJob; },
+            [&](size_t i, FileResult& result) {
+                return deliver(jobs, i, result, keepGoing, summary);
+            });
     }
+    written.clear();
+    sources = {};
 
     // Before the run reports its outputs as written, they are on the disk.
     if (summary.files > 0) {
@@ -120,74 +119,145 @@ BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing
     return summary;
 }
 
+bool BatchRun::deliver(const std::vector<BatchJob>& jobs, size_t index, FileResult& result,
+                       bool keepGoing, BatchSummary& summary)
+{
+    const BatchJob& job = jobs[index];
+    observer.fileStarted(job, index, jobs.size());
+    bool failed = true;
+    wxString failure;
+    FileId replacedId;
+    bool replaced = false;
+    try {
+        if (result.failure)
+            std::rethrow_exception(result.failure);
+        replaced = commitFile(jobs, job, result, replacedId);
+        failed = false;
+    } catch (...) {
+        failure = describeCurrentException();
+    }
+    if (failed) {
+        ++summary.failed;
+        observer.fileFailed(job.source(), failure);
+        if (!keepGoing)
+            return false;
+    } else {
+        ++summary.files;
+        summary.models += result.models;
+        summary.bytesWritten += result.bytesWritten;
+        tellLosses(job, result);
+        reportChecks(job, result.checks);
+        auto earlier = replaced ? written.find(replacedId) : written.end();
+        if (earlier != written.end()) {
+            observer.notice(job.source(),
+                            wxString::Format("replaced %s, converted before from %s",
+                                             job.output(), jobs[earlier->second].source()));
+            written.erase(earlier);
+        }
+        written[result.writtenId] = index;
+    }
+    if (index + 1 < jobs.size() && observer.stopRequested()) {
+        summary.stopped = true;
+        return false;
+    }
+    return true;
+}
+
 BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
 {
-    // The source is opened and its `limit` field read before any output exists.
-    RsFileInStream source(openSourceFile(job.sourcePath), job.sourcePath.c_str());
-    VXColFileReader reader(source);
-
-    // Declared before its stream and writer, so destroyed after them: an output that
-    // did not convert completely is removed once closed, and an earlier file of its
-    // name stays as it was.
-    OutputFile outputFile(job.outputPath);
-    RsFileOutStream stream(outputFile.handle());
-    GTACol2FileWriter writer(stream);
-
     FileResult result;
-    ColModel model;
-    while (reader.readNext(model)) {
-        writer.writeModel(model);
-        result.checks.check(model);
-        ++result.models;
-    }
-    stream.flush();
+    try {
+        // The source is opened and its `limit` field read before any output exists.
+        RsFileInStream source(openSourceFile(job.sourcePath), job.sourcePath.c_str());
+        VXColFileReader reader(source);
 
-    // The output folder may hold sources of this run (it is the levels folder, or
-    // a folder of it): an output never takes the place of one.
-    result.replaced = outputFile.finalNameTaken(result.replacedId);
-    auto overwritten = result.replaced ? sources.find(result.replacedId) : sources.end();
-    if (overwritten != sources.end()) {
-        wxScopedCharBuffer outputText = job.output.utf8_str();
-        wxScopedCharBuffer sourceText = overwritten->second.utf8_str();
-        throw RsString("the output %s would replace the source %s of this run; it was not "
-                       "written and the source is left as it was",
-                       128, outputText.data(), sourceText.data());
+        result.outputFile = std::make_unique<OutputFile>(job.outputPath);
+        result.stream = std::make_unique<RsFileOutStream>(result.outputFile->handle());
+        GTACol2FileWriter writer(*result.stream);
+        ColModel model;
+        while (reader.readNext(model)) {
+            writer.writeModel(model);
+            result.checks.check(model);
+            ++result.models;
+        }
+        result.stream->flush();
+        result.bytesWritten = writer.bytesWritten();
+        result.clamped = writer.clampedComponents();
+        result.truncated = writer.truncatedNames();
+    } catch (...) {
+        // An output that did not convert completely is removed at once (the stream
+        // closes it first), and an earlier file of its name stays as it was.
+        result.stream.reset();
+        result.outputFile.reset();
+        result.failure = std::current_exception();
     }
-    outputFile.commit();
-    result.writtenId = outputFile.id();
-
-    result.bytesWritten = writer.bytesWritten();
-    tellLosses(job, writer.clampedComponents(), writer.truncatedNames());
     return result;
 }
 
-void BatchRun::tellLosses(const BatchJob& job, uint64_t clamped, uint32_t truncated) const
+bool BatchRun::commitFile(const std::vector<BatchJob>& jobs, const BatchJob& job,
+                          FileResult& result, FileId& replacedId) const
 {
-    if (clamped)
-        observer.notice(job.source,
+    // The output folder may hold sources of this run (it is the levels folder, or
+    // a folder of it): an output never takes the place of one.
+    bool replaced = result.outputFile->finalNameTaken(replacedId);
+    size_t overwritten = replaced ? jobWithSource(replacedId, jobs.size()) : jobs.size();
+    if (overwritten < jobs.size()) {
+        std::string outputText = job.output().utf8_string();
+        std::string sourceText = jobs[overwritten].source().utf8_string();
+        throw RsString("the output %s would replace the source %s of this run; it was not "
+                       "written and the source is left as it was",
+                       128, outputText.c_str(), sourceText.c_str());
+    }
+    result.outputFile->commit();
+    result.writtenId = result.outputFile->id();
+    // Closed once named: the file stays, and holds no descriptor while later
+    // files wait for their turn.
+    result.stream.reset();
+    result.outputFile.reset();
+    return replaced;
+}
+
+size_t BatchRun::jobWithSource(const FileId& id, size_t jobCount) const
+{
+    auto found = std::lower_bound(sources.begin(), sources.end(), std::make_pair(id, size_t(0)),
+                                  byFile);
+    return found != sources.end() && found->first == id ? found->second : jobCount;
+}
+
+void BatchRun::tellLosses(const BatchJob& job, const FileResult& result) const
+{
+    if (result.clamped)
+        observer.notice(job.source(),
                         wxString::Format("%llu vertex components outside the COL2 range "
                                          "-256 to 255.9921875 were stored as -32768",
-                                         static_cast<unsigned long long>(clamped)));
-    if (truncated)
-        observer.notice(job.source,
+                                         static_cast<unsigned long long>(result.clamped)));
+    if (result.truncated)
+        observer.notice(job.source(),
                         wxString::Format("%u model names longer than 23 characters were cut "
                                          "to their first 23",
-                                         truncated));
+                                         result.truncated));
 }
 
 void BatchRun::reportChecks(const BatchJob& job, const ColModelChecks& checks)
 {
     std::vector<std::string> lines = checks.notices();
-    lines.push_back(ColNameTable::notice(names.enter(job.outputPath, checks.names())));
-    // The game registers the file by its base name: the folder name it was named after.
     size_t slash = job.outputPath.find_last_of("/\\");
     std::string baseName = job.outputPath.substr(slash == std::string::npos ? 0 : slash + 1);
+    // An output in the output folder is entered by its base name alone (short names
+    // cost the table no memory of their own), any other by its whole path.
+    bool inOutputFolder = joinPath(output, baseName) == job.outputPath;
+    ColNameTable::Repeat repeat = names.enter(inOutputFolder ? baseName : job.outputPath,
+                                              checks.names());
+    if (repeat.count && repeat.otherFile.find_first_of("/\\") == std::string::npos)
+        repeat.otherFile = joinPath(output, repeat.otherFile);
+    lines.push_back(ColNameTable::notice(repeat));
+    // The game registers the file by its base name: the folder name it was named after.
     baseName.resize(baseName.size() >= 4 ? baseName.size() - 4 : 0); // ".col"
     lines.push_back(ColModelChecks::slotNameNotice(baseName));
     for (const std::string& line : lines) {
         if (line.empty())
             continue;
         ++checkNotices;
-        observer.checkNotice(job.source, messageText(line.c_str()));
+        observer.checkNotice(job.source(), messageText(line.c_str()));
     }
 }

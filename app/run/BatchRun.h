@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -9,16 +11,24 @@
 
 #include "BatchObserver.h"
 #include "FileId.h"
+#include "OrderedPool.h"
 #include "collision/ColModelChecks.h"
 #include "collision/ColNameTable.h"
 
-// One source file and the COL2 file it becomes.
+class OutputFile;
+class RsFileOutStream;
+
+// One source file and the COL2 file it becomes. A run holds one per listed file, so
+// only the file system's own bytes are kept; the text for messages is made when a
+// message needs it.
 struct BatchJob {
-    wxString source; // the paths as text, for messages
-    wxString output;
-    std::string sourcePath; // the file system's own bytes, by which the files are opened
+    std::string sourcePath; // the bytes by which the files are opened
     std::string outputPath;
     FileId sourceId; // the file the listing found
+
+    // The paths as text, for messages.
+    wxString source() const;
+    wxString output() const;
 };
 
 struct BatchSummary {
@@ -61,22 +71,41 @@ public:
     // completely; an output never replaces a source of the run. Stops at the first
     // failure unless `keepGoing`, and before a file when the observer asks it to
     // stop. First removes temporaries that an earlier, killed run left behind.
-    BatchSummary convert(const std::vector<BatchJob>& jobs, bool keepGoing = false);
+    //
+    // `workers` threads convert files side by side; whatever their number, the
+    // outputs are committed and everything is told to the observer on the calling
+    // thread, in job order, as one thread would: a file's output appears only once
+    // every earlier file is done, and after a failure that stops the run no later
+    // output appears.
+    BatchSummary convert(const std::vector<BatchJob>& jobs, bool keepGoing = false,
+                         unsigned workers = OrderedPool::defaultJobs());
 
 private:
-    // What one converted file gave.
+    // What one file's conversion gave, up to but not including its commit: the
+    // output written and flushed under no name of its own yet, or the failure.
     struct FileResult {
+        std::unique_ptr<OutputFile> outputFile;
+        std::unique_ptr<RsFileOutStream> stream; // destroyed first: closes the output
+        std::exception_ptr failure;
         uint64_t models = 0;
         uint64_t bytesWritten = 0;
-        bool replaced = false; // an earlier file had the output's name
-        FileId replacedId;
-        FileId writtenId;
+        uint64_t clamped = 0;
+        uint32_t truncated = 0;
+        FileId writtenId; // once committed
         ColModelChecks checks; // what the game would do badly with the output
     };
 
-    // Converts one file; throws RsString on failure.
+    // Converts one file on any thread; touches nothing shared but the sources.
     FileResult convertFile(const BatchJob& job) const;
-    void tellLosses(const BatchJob& job, uint64_t clamped, uint32_t truncated) const;
+    // Names the output of a file converted completely, on the calling thread; the
+    // file an earlier output had the name, when one had. Throws RsString.
+    bool commitFile(const std::vector<BatchJob>& jobs, const BatchJob& job, FileResult& result,
+                    FileId& replacedId) const;
+    // Hands job `index`'s result to the observer and commits its output; false when
+    // the run ends after it.
+    bool deliver(const std::vector<BatchJob>& jobs, size_t index, FileResult& result,
+                 bool keepGoing, BatchSummary& summary);
+    void tellLosses(const BatchJob& job, const FileResult& result) const;
     // Tells what the game checks found in an output just committed.
     void reportChecks(const BatchJob& job, const ColModelChecks& checks);
 
@@ -85,9 +114,16 @@ private:
     BatchObserver& observer;
     bool listed = false;
     double listingSeconds = 0;
-    // The sources of the jobs being converted, by the file they are: no output may
-    // take the place of one of them.
-    std::unordered_map<FileId, wxString, FileIdHash> sources;
+    // The job whose source is `id`, or jobs.size() when none is.
+    size_t jobWithSource(const FileId& id, size_t jobCount) const;
+
+    // The sources of the jobs being converted, by the file they are, with their job,
+    // sorted by file: no output may take the place of one of them. 24 bytes a file.
+    std::vector<std::pair<FileId, size_t>> sources;
+    // The files written so far in this run, by the file each is, with the job it
+    // came from: a later output that lands on one of them (the same name, or a name
+    // that the file system folds to it) replaces it, and the user is told.
+    std::unordered_map<FileId, size_t, FileIdHash> written;
     // The model names of the outputs written so far, for names repeated across them.
     ColNameTable names;
     size_t checkNotices = 0;

@@ -51,6 +51,10 @@ private:
     std::string temporaryPath; // empty for an unnamed file
     FILE* file = nullptr;
     int descriptor = -1;
+    int pendingSlot = -1; // where the signal handler finds the temporary's name
+    // What finalNameTaken found, so that a commit right after it need not ask again.
+    mutable bool finalNameKnown = false;
+    mutable unsigned finalNameMode = 0; // 0: no regular file there
     bool committed = false;
 };
 

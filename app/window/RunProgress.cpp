@@ -34,7 +34,7 @@ void RunProgress::fileStarted(const BatchJob& job, size_t index, size_t total)
     done = index > static_cast<size_t>(range) ? range : static_cast<int>(index);
     const wxString message =
         wxString::Format(_("Converting file %zu of %zu:"), index + 1, total) + "\n" +
-        shortened(job.source);
+        shortened(job.source());
     if (!dialog) {
         if (watch.Time() < delay)
             return;

@@ -11,7 +11,7 @@ RunReport::RunReport(const wxString& levelsPath, RunProgress& runProgress)
 
 void RunReport::fileStarted(const BatchJob& job, size_t index, size_t total)
 {
-    current = job.source;
+    current = job.source();
     progress.fileStarted(job, index, total);
 }
 

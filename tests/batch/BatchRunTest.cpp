@@ -8,7 +8,9 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LevelTree.h"
@@ -143,8 +145,8 @@ TEST_F(BatchRunTest, namesEachOutputAfterTheFolderHoldingItsSource)
             continue;
         }
         ASSERT_EQ(jobs.size(), 1u);
-        EXPECT_EQ(jobs[0].source.utf8_string(), tree.level(c.source));
-        EXPECT_EQ(jobs[0].output.utf8_string(), tree.out(c.output));
+        EXPECT_EQ(jobs[0].source().utf8_string(), tree.level(c.source));
+        EXPECT_EQ(jobs[0].output().utf8_string(), tree.out(c.output));
     }
 }
 
@@ -174,7 +176,7 @@ TEST_F(BatchRunTest, laterSourceOfTheSameNameReplacesTheEarlierOutputAndSaysSo)
     std::vector<BatchJob> jobs = run.list();
     ASSERT_EQ(jobs.size(), 2u);
     run.convert(jobs);
-    size_t lastEntries = jobs[1].source.EndsWith("y.col") ? 2 : 1;
+    size_t lastEntries = jobs[1].source().EndsWith("y.col") ? 2 : 1;
     EXPECT_EQ(readFile(tree.out("A.col")).size(), 108u * lastEntries);
     ASSERT_EQ(tree.observer.notices.size(), 1u);
     EXPECT_NE(tree.observer.notices[0].find("replaced " + tree.out("A.col")), std::string::npos);
@@ -245,7 +247,7 @@ TEST_F(BatchRunTest, failureKeepsEarlierOutputsAndLeavesNothingHalfWritten)
         std::vector<BatchJob> jobs = run.list();
         // Put the failing file in the middle so that one output comes before it.
         std::sort(jobs.begin(), jobs.end(),
-                  [](const BatchJob& a, const BatchJob& b) { return a.source < b.source; });
+                  [](const BatchJob& a, const BatchJob& b) { return a.source() < b.source(); });
         BatchSummary summary = run.convert(jobs, keepGoing);
 
         EXPECT_EQ(summary.failed, 1u);
@@ -575,13 +577,12 @@ TEST_F(BatchRunTest, OutputsLandingOnOneFileAreToldAsReplaced)
     // Both land on out/A.col, as A.col and a.col do where names fold.
     jobs[0].outputPath = tree.out("A.col");
     jobs[1].outputPath = tree.output() + "/./A.col";
-    jobs[1].output = wx(jobs[1].outputPath);
     EXPECT_EQ(run.convert(jobs).files, 2u);
     EXPECT_EQ(folderEntries(tree.output()), std::vector<std::string>{"A.col"});
     ASSERT_EQ(tree.observer.notices.size(), 1u);
-    EXPECT_EQ(tree.observer.notices[0], jobs[1].source.utf8_string() + ": replaced " +
+    EXPECT_EQ(tree.observer.notices[0], jobs[1].source().utf8_string() + ": replaced " +
                                             jobs[1].outputPath + ", converted before from " +
-                                            jobs[0].source.utf8_string());
+                                            jobs[0].source().utf8_string());
 }
 
 // File names are bytes: a name that is no UTF-8 is opened by its bytes, its output
@@ -601,7 +602,7 @@ TEST_F(BatchRunTest, NamesThatAreNotUtf8Convert)
     std::vector<BatchJob> jobs = run.list();
     ASSERT_TRUE(run.levelsListed());
     ASSERT_EQ(jobs.size(), 2u);
-    EXPECT_EQ(jobs[1].source.utf8_string(), dir / "bad\xef\xbf\xbd/y\xef\xbf\xbd.col");
+    EXPECT_EQ(jobs[1].source().utf8_string(), dir / "bad\xef\xbf\xbd/y\xef\xbf\xbd.col");
     BatchSummary summary = run.convert(jobs);
     EXPECT_EQ(summary.files, 2u);
     EXPECT_TRUE(observer.failures.empty()) << testing::PrintToString(observer.failures);
@@ -697,6 +698,173 @@ TEST_F(BatchRunTest, ReportsTheGameChecksOfEachOutput)
     std::sort(checks.begin(), checks.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(checks, expected);
+}
+
+// Records every call of a run as one line, in the order made, with the output
+// folder written OUT so that runs into different folders compare; stops the run
+// once `stopAfter` files have started. Notes any call made off the thread that
+// built it.
+class SequenceObserver final : public BatchObserver {
+public:
+    SequenceObserver(const std::string& outputFolder, size_t stopAfterFiles)
+        : output(outputFolder), stopAfter(stopAfterFiles)
+    {
+    }
+    void fileStarted(const BatchJob& job, size_t index, size_t total) override
+    {
+        ++started;
+        record("started " + std::to_string(index) + "/" + std::to_string(total) + " " +
+               job.source().utf8_string());
+    }
+    void notice(const wxString& path, const wxString& text) override
+    {
+        record("notice " + path.utf8_string() + ": " + text.utf8_string());
+    }
+    void checkNotice(const wxString& path, const wxString& text) override
+    {
+        record("check " + path.utf8_string() + ": " + text.utf8_string());
+    }
+    void fileFailed(const wxString& path, const wxString& text) override
+    {
+        record("failed " + path.utf8_string() + ": " + text.utf8_string());
+    }
+    bool stopRequested() override
+    {
+        record("asked to stop");
+        return started >= stopAfter;
+    }
+
+    std::vector<std::string> lines;
+    size_t offThread = 0;
+
+private:
+    void record(std::string line)
+    {
+        if (std::this_thread::get_id() != owner)
+            ++offThread;
+        for (size_t at = line.find(output); at != std::string::npos; at = line.find(output, at))
+            line.replace(at, output.size(), "OUT");
+        lines.push_back(line);
+    }
+
+    std::thread::id owner = std::this_thread::get_id();
+    std::string output;
+    size_t stopAfter;
+    size_t started = 0;
+};
+
+// What a run did, to compare runs at different numbers of workers.
+struct RunRecord {
+    std::vector<std::string> lines;
+    std::map<std::string, std::vector<uint8_t>> outputs; // every entry of the folder
+    BatchSummary summary;
+};
+
+RunRecord recordRun(const std::string& levels, const std::string& output, unsigned workers,
+                    bool keepGoing, size_t stopAfter = SIZE_MAX)
+{
+    ::mkdir(output.c_str(), 0755);
+    SequenceObserver observer(output, stopAfter);
+    BatchRun run(levels, output, observer);
+    std::vector<BatchJob> jobs = run.list();
+    // A fixed order, whatever the directory order, puts the failure in the middle.
+    std::sort(jobs.begin(), jobs.end(),
+              [](const BatchJob& a, const BatchJob& b) { return a.sourcePath < b.sourcePath; });
+    RunRecord record;
+    record.summary = run.convert(jobs, keepGoing, workers);
+    record.lines = observer.lines;
+    for (const std::string& name : folderEntries(output))
+        record.outputs[name] = readFile(output + "/" + name);
+    EXPECT_EQ(observer.offThread, 0u) << "observer called on a worker";
+    return record;
+}
+
+// 36 sources in 12 folders: sizes that make later files finish before earlier ones,
+// three sources to each output name, losses, names repeated across outputs, and one
+// damaged source in the middle of the order (F05/s1.col).
+void writeMixedLevels(const std::string& levels)
+{
+    for (int folder = 0; folder < 12; ++folder)
+        for (int file = 0; file < 3; ++file) {
+            char path[64];
+            std::snprintf(path, sizeof path, "/F%02d/s%d.col", folder, file);
+            if (folder == 5 && file == 1) {
+                writeFile(levels + path, truncatedSource());
+                continue;
+            }
+            SourceModel big = triangleModel(folder == 3 ? 300.0f : 1.0f);
+            big.name = "shared";
+            int vertices = (11 - folder) * 3000 + file * 500;
+            for (int v = 3; v < vertices; ++v)
+                big.vertices.push_back({float(v % 200), float(v % 7), float(file)});
+            for (int f = 3; f + 2 < vertices; f += 3)
+                big.faces.push_back({uint32_t(f), uint32_t(f + 1), uint32_t(f + 2)});
+            writeFile(levels + path, sourceFile({big, cleanModel("own" + std::to_string(folder))}));
+        }
+}
+
+std::vector<std::string> withoutPath(const std::string& levels, std::vector<std::string> lines)
+{
+    for (std::string& line : lines)
+        for (size_t at = line.find(levels); at != std::string::npos; at = line.find(levels, at))
+            line.replace(at, levels.size(), "L");
+    return lines;
+}
+
+// Whatever the number of workers, a run gives the same outputs, the same calls to
+// its observer in the same order (all on the calling thread) and the same summary:
+// stopped by a failure in the middle, going on past it, or stopped by the observer.
+TEST_F(BatchRunTest, SameRunWithEightWorkersAsWithOne)
+{
+    TempDir dir;
+    writeMixedLevels(dir / "L");
+    struct Case {
+        const char* name;
+        bool keepGoing;
+        size_t stopAfter;
+    } cases[] = {
+        {"stop at the failure", false, SIZE_MAX},
+        {"keep going", true, SIZE_MAX},
+        {"the observer stops the run", true, 9},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string prefix = dir / ("out" + std::to_string(round++));
+        RunRecord one = recordRun(dir / "L", prefix + "-1", 1, c.keepGoing, c.stopAfter);
+        RunRecord eight = recordRun(dir / "L", prefix + "-8", 8, c.keepGoing, c.stopAfter);
+
+        EXPECT_EQ(eight.lines, one.lines);
+        EXPECT_EQ(eight.outputs, one.outputs); // no temporary left in either
+        EXPECT_EQ(eight.summary.files, one.summary.files);
+        EXPECT_EQ(eight.summary.failed, one.summary.failed);
+        EXPECT_EQ(eight.summary.models, one.summary.models);
+        EXPECT_EQ(eight.summary.bytesWritten, one.summary.bytesWritten);
+        EXPECT_EQ(eight.summary.stopped, one.summary.stopped);
+        EXPECT_EQ(eight.summary.checkNotices, one.summary.checkNotices);
+
+        // What one thread gives, as the run is meant to be.
+        std::vector<std::string> lines = withoutPath(dir / "L", one.lines);
+        auto has = [&](const std::string& line) {
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        };
+        EXPECT_TRUE(has("failed L/F05/s1.col: failed reading 36 Byte from file") ||
+                    c.stopAfter < 16);
+        EXPECT_TRUE(has("notice L/F00/s1.col: replaced OUT/F00.col, converted before from "
+                        "L/F00/s0.col"));
+        EXPECT_TRUE(has("check L/F01/s0.col: 1 model names are also in OUT/F00.col, ignoring "
+                        "letter case; the game keeps only the entry loaded last (first: shared)"));
+        size_t expectedFiles = c.stopAfter != SIZE_MAX ? 9 : c.keepGoing ? 35 : 16;
+        EXPECT_EQ(one.summary.files, expectedFiles);
+        EXPECT_EQ(one.summary.stopped, c.stopAfter != SIZE_MAX);
+        size_t outputs = c.stopAfter != SIZE_MAX ? 3 : c.keepGoing ? 12 : 6;
+        EXPECT_EQ(one.outputs.size(), outputs);
+        if (!c.keepGoing) {
+            // F05/s0.col converted before the failure: its output stays; nothing later.
+            EXPECT_EQ(lines.back(), "failed L/F05/s1.col: failed reading 36 Byte from file");
+            EXPECT_EQ(one.outputs.count("F05.col"), 1u);
+        }
+    }
 }
 
 } // namespace

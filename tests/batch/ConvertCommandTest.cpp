@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,12 @@ TEST(ConvertCommand, usageErrorsEndWithStatus2)
         {{"", tree.output}, "path missing"},
         {{tree.levels, ""}, "path missing"},
         {{tree.dir / "missing", tree.output}, "the levels folder cannot be listed"},
+        {{"--jobs", "0", tree.levels, tree.output}, "--jobs takes a number from 1 to 64"},
+        {{"--jobs", "65", tree.levels, tree.output}, "--jobs takes a number from 1 to 64"},
+        {{"--jobs", "-1", tree.levels, tree.output}, "--jobs takes a number from 1 to 64"},
+        {{"--jobs", "2x", tree.levels, tree.output}, "--jobs takes a number from 1 to 64"},
+        {{"--jobs", tree.levels, tree.output}, "--jobs takes a number from 1 to 64"},
+        {{tree.levels, tree.output, "--jobs"}, "--jobs takes a number from 1 to 64"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -260,6 +267,7 @@ TEST(ConvertCommand, helpAndVersion)
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--keep-going"), std::string::npos);
     EXPECT_NE(help.out.find("--dry-run"), std::string::npos);
+    EXPECT_NE(help.out.find("--jobs N"), std::string::npos);
     Result version = runConvert({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("wextil-convert ", 0), 0u);
@@ -635,6 +643,63 @@ TEST(ConvertCommandTest, StrictEndsWithStatus1WhenACheckFindsSomething)
                       std::string::npos;
         EXPECT_EQ(warned, c.model.spheres.empty()) << result.err;
         EXPECT_EQ(folderEntries(tree.output), std::vector<std::string>{"A.col"});
+    }
+}
+
+// --jobs 8 prints what --jobs 1 prints, line for line, ends with the same status
+// and leaves the same outputs: with a failure in the middle (the run stops there, or
+// goes on with --keep-going) and sources that share an output name.
+TEST(ConvertCommandTest, EightJobsReportAndWriteAsOne)
+{
+    Levels tree;
+    for (int folder = 0; folder < 8; ++folder)
+        for (int file = 0; file < 3; ++file) {
+            std::string path = tree.levels + "/F" + std::to_string(folder) + "/s" +
+                               std::to_string(file) + ".col";
+            if (folder == 4 && file == 2)
+                writeFile(path, std::string("\1\0", 2));
+            else
+                writeFile(path, sourceFile({model((8 - folder) * 4000 + file), cleanModel("c")}));
+        }
+    for (bool keepGoing : {false, true}) {
+        SCOPED_TRACE(keepGoing);
+        Result results[2];
+        std::map<std::string, std::vector<uint8_t>> outputs[2];
+        const char* jobs[2] = {"1", "8"};
+        for (int i = 0; i < 2; ++i) {
+            std::string output = tree.dir / (std::string("out") + jobs[i] + (keepGoing ? "k" : ""));
+            ::mkdir(output.c_str(), 0755);
+            std::vector<std::string> arguments = {"--jobs", jobs[i], tree.levels, output};
+            if (keepGoing)
+                arguments.insert(arguments.begin(), "--keep-going");
+            results[i] = runConvert(arguments);
+            for (size_t at = results[i].err.find(output); at != std::string::npos;
+                 at = results[i].err.find(output, at))
+                results[i].err.replace(at, output.size(), "OUT");
+            // The summary line ends with the seconds taken.
+            results[i].out.erase(results[i].out.rfind(", "));
+            for (const std::string& name : folderEntries(output))
+                outputs[i][name] = readFile(output + "/" + name);
+        }
+        EXPECT_EQ(results[1].status, results[0].status);
+        EXPECT_EQ(results[1].err, results[0].err);
+        EXPECT_EQ(results[1].out, results[0].out);
+        EXPECT_EQ(outputs[1], outputs[0]);
+
+        EXPECT_EQ(results[0].status, 1);
+        EXPECT_NE(results[0].err.find(tree.levels + "/F4/s2.col: failed reading 4 Byte from file"),
+                  std::string::npos)
+            << results[0].err;
+        EXPECT_NE(results[0].err.find("warning: replaced OUT/F"), std::string::npos);
+        // The listing is in directory order: the failure stops the run somewhere.
+        if (keepGoing) {
+            EXPECT_EQ(outputs[0].size(), 8u);
+            EXPECT_EQ(results[0].out.rfind("23 files converted, 1 failed, 46 models", 0), 0u)
+                << results[0].out;
+        } else {
+            EXPECT_NE(results[0].out.find(" files converted, 1 failed, "), std::string::npos);
+            EXPECT_EQ(results[0].out.rfind("23 files", 0), std::string::npos);
+        }
     }
 }
 

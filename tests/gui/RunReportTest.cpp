@@ -62,8 +62,8 @@ TEST(RunReportTest, EscapedErrorNamesTheCurrentFile)
 {
     ShortRun run;
     BatchJob job;
-    job.source = "/levels/A/x.col";
-    job.output = "/out/A.col";
+    job.sourcePath = "/levels/A/x.col";
+    job.outputPath = "/out/A.col";
     run.report.fileStarted(job, 0, 2);
     run.report.escaped("out of memory");
     run.report.finished(2, BatchSummary());

@@ -39,34 +39,39 @@ std::string folderOf(const std::string& path)
 
 // The temporaries that have a name right now, for the signal handler, which may
 // touch neither the heap nor a lock: a fixed table of paths, each slot claimed
-// (1) while its path is copied in and published (2) once complete.
+// (1) while its path is copied in and published (2) once complete. Several threads
+// write outputs at once, each with at most two temporaries named (its own and, for
+// a moment in a commit, a second); the slots cover far more than a batch run's
+// most files in flight. A slot is given back by its index, so that no thread reads
+// a path that another may be writing.
 struct PendingTemporary {
     std::atomic<int> state{0};
     char path[PATH_MAX];
 };
-PendingTemporary pendingTemporaries[64];
+PendingTemporary pendingTemporaries[256];
 
-void publish(const std::string& path)
+// The slot taken, or -1 when the path is too long or every slot is taken (the
+// temporary is then not removed on a signal, but written all the same).
+int publish(const std::string& path)
 {
     if (path.size() >= PATH_MAX)
-        return;
+        return -1;
     for (PendingTemporary& slot : pendingTemporaries) {
         int expected = 0;
         if (slot.state.compare_exchange_strong(expected, 1)) {
             std::memcpy(slot.path, path.c_str(), path.size() + 1);
             slot.state.store(2);
-            return;
+            return static_cast<int>(&slot - pendingTemporaries);
         }
     }
+    return -1;
 }
 
-void withdraw(const std::string& path)
+void withdraw(int& slot)
 {
-    for (PendingTemporary& slot : pendingTemporaries)
-        if (slot.state.load() == 2 && path == slot.path) {
-            slot.state.store(0);
-            return;
-        }
+    if (slot >= 0)
+        pendingTemporaries[slot].state.store(0);
+    slot = -1;
 }
 
 extern "C" void removeTemporariesAndEnd(int signal)
@@ -111,8 +116,10 @@ OutputFile::OutputFile(const std::string& path, Kind kind) : finalPath(path)
     (void)kind;
 #endif
 #ifdef O_TMPFILE
-    // Linking an unnamed file needs /proc to name its descriptor.
-    if (kind == unnamedWherePossible && ::access("/proc/self/fd", X_OK) == 0)
+    // Linking an unnamed file needs /proc to name its descriptor; asked once, not
+    // for every file of a run.
+    static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
+    if (kind == unnamedWherePossible && procMounted)
         descriptor = ::open(folderOf(finalPath).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 #endif
     if (descriptor < 0) {
@@ -142,11 +149,11 @@ void OutputFile::openTemporary()
     for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
         temporaryPath = makeTemporaryName();
         // Published before it exists, so that an interrupt in between removes it.
-        publish(temporaryPath);
+        pendingSlot = publish(temporaryPath);
         descriptor = ::open(temporaryPath.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         if (descriptor >= 0)
             break;
-        withdraw(temporaryPath);
+        withdraw(pendingSlot);
         if (errno != EEXIST)
             throwOpenFailure(finalPath.c_str(), true, true);
     }
@@ -163,7 +170,7 @@ void OutputFile::openTemporary()
 void OutputFile::removeTemporary()
 {
     ::unlink(temporaryPath.c_str());
-    withdraw(temporaryPath);
+    withdraw(pendingSlot);
 }
 
 OutputFile::~OutputFile()
@@ -175,8 +182,12 @@ OutputFile::~OutputFile()
 bool OutputFile::finalNameTaken(FileId& id) const
 {
     struct stat status;
+    finalNameKnown = true;
+    finalNameMode = 0;
     if (::lstat(finalPath.c_str(), &status) != 0)
         return false;
+    if (S_ISREG(status.st_mode))
+        finalNameMode = (status.st_mode & 07777) | S_IFREG;
     id = fileIdOf(status);
     return true;
 }
@@ -193,9 +204,13 @@ void OutputFile::commit()
 {
     // A replaced output keeps who may read and write it (a link at the final name is
     // replaced, never written through: that could write outside the output folder).
+    // finalNameTaken just before has looked already.
     struct stat earlier;
-    if (::lstat(finalPath.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode))
-        ::fchmod(descriptor, earlier.st_mode & 07777);
+    if (!finalNameKnown && ::lstat(finalPath.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode))
+        finalNameMode = (earlier.st_mode & 07777) | S_IFREG;
+    finalNameKnown = false;
+    if (finalNameMode != 0)
+        ::fchmod(descriptor, finalNameMode & 07777);
 
     if (temporaryPath.empty()) {
         // An unnamed file takes its name in one step when the name is free; over an
@@ -209,11 +224,11 @@ void OutputFile::commit()
         for (int attempt = 0; attempt < 100 && temporaryPath.empty(); ++attempt) {
             std::string candidate = makeTemporaryName();
             // Published before it exists, so that an interrupt in between removes it.
-            publish(candidate);
+            pendingSlot = publish(candidate);
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 temporaryPath = candidate;
             else
-                withdraw(candidate);
+                withdraw(pendingSlot);
             error = errno;
             if (temporaryPath.empty() && error != EEXIST)
                 break;
@@ -223,7 +238,7 @@ void OutputFile::commit()
     }
     if (::rename(temporaryPath.c_str(), finalPath.c_str()) != 0)
         throwReplaceFailure(finalPath, errno);
-    withdraw(temporaryPath);
+    withdraw(pendingSlot);
     committed = true;
 }
 

@@ -15,9 +15,10 @@ FILE* openSourceFile(const std::string& path)
         throw RsString("failed to open file %s for %s %s", 128, path.c_str(), "binary", "reading");
     struct stat status;
     bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-    int flags = regular ? ::fcntl(descriptor, F_GETFL) : -1;
+    // Of the flags F_SETFL changes, only O_NONBLOCK was asked for: clearing them all
+    // needs no F_GETFL first.
     FILE* file = nullptr;
-    if (flags != -1 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0)
+    if (regular && ::fcntl(descriptor, F_SETFL, 0) == 0)
         file = ::fdopen(descriptor, "rb");
     if (!file) {
         ::close(descriptor);
