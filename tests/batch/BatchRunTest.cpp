@@ -709,6 +709,7 @@ public:
     SequenceObserver(const std::string& outputFolder, size_t stopAfterFiles)
         : output(outputFolder), stopAfter(stopAfterFiles)
     {
+        std::replace(output.begin(), output.end(), '\\', '/');
     }
     void fileStarted(const BatchJob& job, size_t index, size_t total) override
     {
@@ -742,6 +743,8 @@ private:
     {
         if (std::this_thread::get_id() != owner)
             ++offThread;
+        // The same lines on every system: Windows joins paths with backslashes.
+        std::replace(line.begin(), line.end(), '\\', '/');
         for (size_t at = line.find(output); at != std::string::npos; at = line.find(output, at))
             line.replace(at, output.size(), "OUT");
         lines.push_back(line);
@@ -763,7 +766,7 @@ struct RunRecord {
 RunRecord recordRun(const std::string& levels, const std::string& output, unsigned workers,
                     bool keepGoing, size_t stopAfter = SIZE_MAX)
 {
-    ::mkdir(output.c_str(), 0755);
+    std::filesystem::create_directories(output);
     SequenceObserver observer(output, stopAfter);
     BatchRun run(levels, output, observer);
     std::vector<BatchJob> jobs = run.list();
@@ -803,8 +806,9 @@ void writeMixedLevels(const std::string& levels)
         }
 }
 
-std::vector<std::string> withoutPath(const std::string& levels, std::vector<std::string> lines)
+std::vector<std::string> withoutPath(std::string levels, std::vector<std::string> lines)
 {
+    std::replace(levels.begin(), levels.end(), '\\', '/'); // as the lines have it
     for (std::string& line : lines)
         for (size_t at = line.find(levels); at != std::string::npos; at = line.find(levels, at))
             line.replace(at, levels.size(), "L");

@@ -668,11 +668,14 @@ TEST(ConvertCommandTest, EightJobsReportAndWriteAsOne)
         const char* jobs[2] = {"1", "8"};
         for (int i = 0; i < 2; ++i) {
             std::string output = tree.dir / (std::string("out") + jobs[i] + (keepGoing ? "k" : ""));
-            ::mkdir(output.c_str(), 0755);
+            std::filesystem::create_directories(output);
             std::vector<std::string> arguments = {"--jobs", jobs[i], tree.levels, output};
             if (keepGoing)
                 arguments.insert(arguments.begin(), "--keep-going");
             results[i] = runConvert(arguments);
+            // Paths as on Linux whatever the system's separator, so that one text serves.
+            std::replace(results[i].err.begin(), results[i].err.end(), '\\', '/');
+            std::replace(output.begin(), output.end(), '\\', '/');
             for (size_t at = results[i].err.find(output); at != std::string::npos;
                  at = results[i].err.find(output, at))
                 results[i].err.replace(at, output.size(), "OUT");
@@ -687,7 +690,9 @@ TEST(ConvertCommandTest, EightJobsReportAndWriteAsOne)
         EXPECT_EQ(outputs[1], outputs[0]);
 
         EXPECT_EQ(results[0].status, 1);
-        EXPECT_NE(results[0].err.find(tree.levels + "/F4/s2.col: failed reading 4 Byte from file"),
+        std::string levels = tree.levels;
+        std::replace(levels.begin(), levels.end(), '\\', '/');
+        EXPECT_NE(results[0].err.find(levels + "/F4/s2.col: failed reading 4 Byte from file"),
                   std::string::npos)
             << results[0].err;
         EXPECT_NE(results[0].err.find("warning: replaced OUT/F"), std::string::npos);
