@@ -123,7 +123,7 @@ protected:
     static void SetUpTestSuite() { useUtf8FileNames(); }
 };
 
-TEST_F(BatchRunTest, namesEachOutputAfterTheFolderHoldingItsSource)
+TEST_F(BatchRunTest, NamesEachOutputAfterTheFolderHoldingItsSource)
 {
     struct Case {
         const char* source;
@@ -150,7 +150,7 @@ TEST_F(BatchRunTest, namesEachOutputAfterTheFolderHoldingItsSource)
     }
 }
 
-TEST_F(BatchRunTest, convertsEveryEntryIntoOneCol2File)
+TEST_F(BatchRunTest, ConvertsEveryEntryIntoOneCol2File)
 {
     Tree tree;
     writeFile(tree.level("A/x.col"), sourceFile({emptyModel(), triangleModel()}));
@@ -167,7 +167,7 @@ TEST_F(BatchRunTest, convertsEveryEntryIntoOneCol2File)
     EXPECT_TRUE(tree.observer.failures.empty());
 }
 
-TEST_F(BatchRunTest, laterSourceOfTheSameNameReplacesTheEarlierOutputAndSaysSo)
+TEST_F(BatchRunTest, LaterSourceOfTheSameNameReplacesTheEarlierOutputAndSaysSo)
 {
     Tree tree;
     writeFile(tree.level("p/A/x.col"), sourceFile({emptyModel()}));
@@ -200,7 +200,7 @@ TEST_F(BatchRunTest, OutputNamesDifferingOnlyInLetterCaseAreOneFileWhereTheSyste
     }
 }
 
-TEST_F(BatchRunTest, fileEndsGiveEmptyOutputsOrTheShortReadMessage)
+TEST_F(BatchRunTest, FileEndsGiveEmptyOutputsOrTheShortReadMessage)
 {
     struct Case {
         const char* name;
@@ -233,7 +233,7 @@ TEST_F(BatchRunTest, fileEndsGiveEmptyOutputsOrTheShortReadMessage)
     }
 }
 
-TEST_F(BatchRunTest, failureKeepsEarlierOutputsAndLeavesNothingHalfWritten)
+TEST_F(BatchRunTest, FailureKeepsEarlierOutputsAndLeavesNothingHalfWritten)
 {
     for (bool keepGoing : {false, true}) {
         SCOPED_TRACE(keepGoing ? "keep going" : "stop at the first failure");
@@ -265,7 +265,7 @@ TEST_F(BatchRunTest, failureKeepsEarlierOutputsAndLeavesNothingHalfWritten)
     }
 }
 
-TEST_F(BatchRunTest, missingOutputFolderFailsNamingTheOutputAndCreatesNothing)
+TEST_F(BatchRunTest, MissingOutputFolderFailsNamingTheOutputAndCreatesNothing)
 {
     Tree tree;
     writeFile(tree.level("A/x.col"), sourceFile({emptyModel()}));
@@ -279,7 +279,7 @@ TEST_F(BatchRunTest, missingOutputFolderFailsNamingTheOutputAndCreatesNothing)
     EXPECT_FALSE(fileExists(missing));
 }
 
-TEST_F(BatchRunTest, outputFolderThatIsAFileFailsCleanly)
+TEST_F(BatchRunTest, OutputFolderThatIsAFileFailsCleanly)
 {
     Tree tree;
     writeFile(tree.level("A/x.col"), sourceFile({emptyModel()}));
@@ -292,7 +292,7 @@ TEST_F(BatchRunTest, outputFolderThatIsAFileFailsCleanly)
     EXPECT_EQ(readFile(notAFolder), std::vector<uint8_t>{'x'});
 }
 
-TEST_F(BatchRunTest, filesThatChangeBetweenListingAndReadingFailNamingTheFile)
+TEST_F(BatchRunTest, FilesThatChangeBetweenListingAndReadingFailNamingTheFile)
 {
     enum Change { vanish, shrink, outputVanishes, becomesPipe };
     for (Change change : {vanish, shrink, outputVanishes, becomesPipe}) {
@@ -330,7 +330,7 @@ TEST_F(BatchRunTest, filesThatChangeBetweenListingAndReadingFailNamingTheFile)
     }
 }
 
-TEST_F(BatchRunTest, sourceOf4GiBOrMoreIsRefusedAtOpen)
+TEST_F(BatchRunTest, SourceOf4GiBOrMoreIsRefusedAtOpen)
 {
     Tree tree;
     std::string source = tree.level("A/big.col");
@@ -344,7 +344,7 @@ TEST_F(BatchRunTest, sourceOf4GiBOrMoreIsRefusedAtOpen)
     EXPECT_TRUE(folderEntries(tree.output()).empty());
 }
 
-TEST_F(BatchRunTest, linkLoopsAndPipesAreSkippedWithANotice)
+TEST_F(BatchRunTest, LinkLoopsAndPipesAreSkippedWithANotice)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no named pipes in folders, and symbolic links need a privilege";
@@ -367,7 +367,7 @@ TEST_F(BatchRunTest, linkLoopsAndPipesAreSkippedWithANotice)
 #endif
 }
 
-TEST_F(BatchRunTest, linkToAFolderOutsideTheLevelsIsFollowed)
+TEST_F(BatchRunTest, LinkToAFolderOutsideTheLevelsIsFollowed)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "symbolic links need a privilege on Windows";
@@ -380,7 +380,7 @@ TEST_F(BatchRunTest, linkToAFolderOutsideTheLevelsIsFollowed)
 #endif
 }
 
-TEST_F(BatchRunTest, nonAsciiFolderNamesConvert)
+TEST_F(BatchRunTest, NonAsciiFolderNamesConvert)
 {
     Tree tree;
     writeFile(tree.level("Zo\xc3\xab/x.col"), sourceFile({emptyModel()}));
@@ -390,7 +390,7 @@ TEST_F(BatchRunTest, nonAsciiFolderNamesConvert)
     EXPECT_EQ(folderEntries(tree.output()), std::vector<std::string>{"Zo\xc3\xab.col"});
 }
 
-TEST_F(BatchRunTest, lossesAreReported)
+TEST_F(BatchRunTest, LossesAreReported)
 {
     Tree tree;
     SourceModel model = triangleModel(300.0f);
@@ -404,7 +404,7 @@ TEST_F(BatchRunTest, lossesAreReported)
 
 // The refusal names the model as the file has it: bytes that are no UTF-8, or a name
 // of any length, still give a failure with a readable message.
-TEST_F(BatchRunTest, refusalNamingTheModelIsAFailureWhateverTheName)
+TEST_F(BatchRunTest, RefusalNamingTheModelIsAFailureWhateverTheName)
 {
     struct Case {
         std::string name;
@@ -431,7 +431,7 @@ TEST_F(BatchRunTest, refusalNamingTheModelIsAFailureWhateverTheName)
     }
 }
 
-TEST_F(BatchRunTest, unreadableLevelsFolderIsReported)
+TEST_F(BatchRunTest, UnreadableLevelsFolderIsReported)
 {
     Tree tree;
     BatchRun run(wx(tree.dir / "missing"), wx(tree.output()), tree.observer);

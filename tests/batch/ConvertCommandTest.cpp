@@ -230,7 +230,7 @@ struct Levels {
     std::string output = dir / "out";
 };
 
-TEST(ConvertCommand, usageErrorsEndWithStatus2)
+TEST(ConvertCommandTest, UsageErrorsEndWithStatus2)
 {
     Levels tree;
     writeFile(tree.level("A/x.col"), sourceFile({model()}));
@@ -261,7 +261,7 @@ TEST(ConvertCommand, usageErrorsEndWithStatus2)
     }
 }
 
-TEST(ConvertCommand, helpAndVersion)
+TEST(ConvertCommandTest, HelpAndVersion)
 {
     Result help = runConvert({"--help"});
     EXPECT_EQ(help.status, 0);
@@ -273,7 +273,7 @@ TEST(ConvertCommand, helpAndVersion)
     EXPECT_EQ(version.out.rfind("wextil-convert ", 0), 0u);
 }
 
-TEST(ConvertCommand, convertsAndEndsWithOneSummaryLine)
+TEST(ConvertCommandTest, ConvertsAndEndsWithOneSummaryLine)
 {
     Levels tree;
     writeFile(tree.level("A/x.col"), sourceFile({cleanModel("a"), cleanModel("b")}));
@@ -287,7 +287,7 @@ TEST(ConvertCommand, convertsAndEndsWithOneSummaryLine)
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1);
 }
 
-TEST(ConvertCommand, failureIsOneLineWithPathAndMessageAndStatus1)
+TEST(ConvertCommandTest, FailureIsOneLineWithPathAndMessageAndStatus1)
 {
     for (bool keepGoing : {false, true}) {
         SCOPED_TRACE(keepGoing);
@@ -309,7 +309,7 @@ TEST(ConvertCommand, failureIsOneLineWithPathAndMessageAndStatus1)
     }
 }
 
-TEST(ConvertCommand, dryRunPrintsEachSourceAndWritesNothing)
+TEST(ConvertCommandTest, DryRunPrintsEachSourceAndWritesNothing)
 {
     Levels tree;
     writeFile(tree.level("A/x.col"), sourceFile({model()}));
@@ -344,7 +344,7 @@ TEST(ConvertCommandTest, SaysSoWhenNoSourcesAreFound)
     }
 }
 
-TEST(ConvertCommand, skippedFilesAndLossesAreToldOnStderr)
+TEST(ConvertCommandTest, SkippedFilesAndLossesAreToldOnStderr)
 {
     Levels tree;
     SourceModel lossy = model(3);
@@ -364,7 +364,7 @@ TEST(ConvertCommand, skippedFilesAndLossesAreToldOnStderr)
 }
 
 // Names from the files reach the terminal without their control characters.
-TEST(ConvertCommand, controlCharactersFromTheFilesAreNotPrinted)
+TEST(ConvertCommandTest, ControlCharactersFromTheFilesAreNotPrinted)
 {
     Levels tree;
     SourceModel refused = model(3);
@@ -383,7 +383,7 @@ TEST(ConvertCommand, controlCharactersFromTheFilesAreNotPrinted)
 
 // The disk fills while the output is written: the failed write is reported with the
 // source, its temporary is gone, and the earlier output of that name is untouched.
-TEST(ConvertCommand, fullDiskKeepsTheEarlierOutput)
+TEST(ConvertCommandTest, FullDiskKeepsTheEarlierOutput)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no file size limit (RLIMIT_FSIZE) to stand in for a full disk";
@@ -402,7 +402,7 @@ TEST(ConvertCommand, fullDiskKeepsTheEarlierOutput)
 }
 
 // Output that fits the C runtime's buffer fails only when it is flushed.
-TEST(ConvertCommand, fullDiskAtTheLastFlushIsAFailureToo)
+TEST(ConvertCommandTest, FullDiskAtTheLastFlushIsAFailureToo)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no file size limit (RLIMIT_FSIZE) to stand in for a full disk";

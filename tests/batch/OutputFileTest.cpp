@@ -37,7 +37,7 @@ void write(OutputFile& output, const std::string& text)
     ASSERT_EQ(std::fflush(output.handle()), 0);
 }
 
-TEST(OutputFile, commitGivesTheFinalNameAndNothingElse)
+TEST(OutputFileTest, CommitGivesTheFinalNameAndNothingElse)
 {
     for (bool earlier : {false, true}) {
         for (OutputFile::Kind kind : kinds) {
@@ -62,7 +62,7 @@ TEST(OutputFile, commitGivesTheFinalNameAndNothingElse)
     }
 }
 
-TEST(OutputFile, withoutCommitTheFolderStaysAsItWas)
+TEST(OutputFileTest, WithoutCommitTheFolderStaysAsItWas)
 {
     for (bool earlier : {false, true}) {
         for (OutputFile::Kind kind : kinds) {
@@ -85,7 +85,7 @@ TEST(OutputFile, withoutCommitTheFolderStaysAsItWas)
     }
 }
 
-TEST(OutputFile, missingFolderFailsNamingTheFinalPath)
+TEST(OutputFileTest, MissingFolderFailsNamingTheFinalPath)
 {
     for (OutputFile::Kind kind : kinds) {
         TempDir dir;
@@ -114,7 +114,7 @@ std::string kindName(const testing::TestParamInfo<OutputFile::Kind>& info)
     return info.param == OutputFile::unnamedWherePossible ? "Unnamed" : "NamedTemporary";
 }
 
-class OutputFileTest : public testing::TestWithParam<OutputFile::Kind> {
+class OutputFileKindTest : public testing::TestWithParam<OutputFile::Kind> {
 protected:
     // Writes `text` as the output `path` and commits it. The handle is closed also
     // when the commit fails, as the stream that adopts it does in a run.
@@ -137,7 +137,7 @@ protected:
 // commit fails naming the output and the system's reason, the earlier file stays as
 // it was, and nothing else is left in the folder. On Linux replacing needs only the
 // folder's permission.
-TEST_P(OutputFileTest, EarlierFileThatCannotBeReplacedStaysAsItWas)
+TEST_P(OutputFileKindTest, EarlierFileThatCannotBeReplacedStaysAsItWas)
 {
 #ifndef _WIN32
     GTEST_SKIP() << "on Linux a read-only or open file is replaced: renaming needs only the "
@@ -185,7 +185,7 @@ TEST_P(OutputFileTest, EarlierFileThatCannotBeReplacedStaysAsItWas)
 
 // The longest name the file system takes (255 bytes) is created and replaced again:
 // temporary names are short whatever the final name.
-TEST_P(OutputFileTest, LongestNameIsCreatedAndReplaced)
+TEST_P(OutputFileKindTest, LongestNameIsCreatedAndReplaced)
 {
     TempDir dir;
     std::string path = dir / (std::string(251, 'n') + ".col");
@@ -197,7 +197,7 @@ TEST_P(OutputFileTest, LongestNameIsCreatedAndReplaced)
 
 // A replaced output keeps its permission bits; a link at the output name is replaced
 // by the file, and what it pointed to is not written.
-TEST_P(OutputFileTest, ReplacingKeepsTheModeAndNeverWritesThroughALink)
+TEST_P(OutputFileKindTest, ReplacingKeepsTheModeAndNeverWritesThroughALink)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no permission bits to keep, and making a symbolic link needs "
@@ -224,7 +224,7 @@ TEST_P(OutputFileTest, ReplacingKeepsTheModeAndNeverWritesThroughALink)
 
 // A final name that cannot be replaced (a folder holds it) fails with the system's
 // reason, and leaves nothing behind.
-TEST_P(OutputFileTest, FailedReplaceGivesTheReason)
+TEST_P(OutputFileKindTest, FailedReplaceGivesTheReason)
 {
     TempDir dir;
     writeFile(dir / "A.col/inside", std::string("x"));
@@ -239,7 +239,7 @@ TEST_P(OutputFileTest, FailedReplaceGivesTheReason)
 
 // Interrupted or terminated while a temporary has a name: the temporary is removed
 // and the program ends by the signal; the earlier output stays.
-TEST_P(OutputFileTest, SignalRemovesTheTemporary)
+TEST_P(OutputFileKindTest, SignalRemovesTheTemporary)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has neither fork nor these signals; a console's Ctrl+C reaches the "
@@ -267,7 +267,7 @@ TEST_P(OutputFileTest, SignalRemovesTheTemporary)
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, OutputFileTest,
+INSTANTIATE_TEST_SUITE_P(Kinds, OutputFileKindTest,
                          testing::Values(OutputFile::unnamedWherePossible,
                                          OutputFile::namedTemporary),
                          kindName);
