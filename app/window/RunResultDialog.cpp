@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <wx/arrstr.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/display.h>
@@ -61,7 +62,12 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& report)
         // Every line, however many: the text scrolls instead of the box growing.
         auto* text = new wxTextCtrl(this, wxID_ANY, details, wxDefaultPosition, wxDefaultSize,
                                     wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP);
-        const int lines = std::min<int>(std::max<int>(details.Freq('\n'), 3), 12);
+        // As tall as the lines take once wrapped (long paths wrap), within bounds.
+        const int perLine = std::max(1, textWidth / std::max(1, text->GetCharWidth()));
+        int lines = 0;
+        for (const wxString& line : wxSplit(details, '\n'))
+            lines += 1 + int(line.length()) / perLine;
+        lines = std::min(std::max(lines, 4), 16);
         text->SetMinSize(wxSize(textWidth, text->GetCharHeight() * (lines + 1) + 10));
         top->Add(text, 1, wxLEFT | wxRIGHT | wxEXPAND, 10);
         const wxString save = wxGetTranslation(wxString::FromUTF8("Save report\xE2\x80\xA6"));
