@@ -243,12 +243,10 @@ void BatchRun::reportChecks(const BatchJob& job, const ColModelChecks& checks)
     std::vector<std::string> lines = checks.notices();
     size_t slash = job.outputPath.find_last_of("/\\");
     std::string baseName = job.outputPath.substr(slash == std::string::npos ? 0 : slash + 1);
-    // An output in the output folder is entered by its base name alone (short names
-    // cost the table no memory of their own), any other by its whole path.
-    bool inOutputFolder = joinPath(output, baseName) == job.outputPath;
-    ColNameTable::Repeat repeat = names.enter(inOutputFolder ? baseName : job.outputPath,
-                                              checks.names());
-    if (repeat.count && repeat.otherFile.find_first_of("/\\") == std::string::npos)
+    // Every output lies directly in the output folder: its base name tells it apart
+    // (short names cost the table no memory of their own).
+    ColNameTable::Repeat repeat = names.enter(baseName, checks.names());
+    if (repeat.count)
         repeat.otherFile = joinPath(output, repeat.otherFile);
     lines.push_back(ColNameTable::notice(repeat));
     // The game registers the file by its base name: the folder name it was named after.

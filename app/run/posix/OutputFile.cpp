@@ -12,16 +12,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <random>
 
+#include "app/run/TemporaryName.h"
 #include "app/run/posix/FileIdOf.h"
 #include "serial/RsErrors.h"
 #include "serial/RsString.h"
 
 namespace {
-
-const char temporaryPrefix[] = ".wextil-";
-const char temporarySuffix[] = ".part";
 
 std::string folderOf(const std::string& path)
 {
@@ -84,27 +81,9 @@ extern "C" void removeTemporariesAndEnd(int signal)
     ::raise(signal);
 }
 
-// The process id in a temporary's name ("PREFIX" digits "-" 8 hex digits
-// "SUFFIX"), or 0 when the name is not one of ours.
-long temporaryOwner(const char* name)
+bool processRuns(unsigned long pid)
 {
-    size_t prefix = sizeof temporaryPrefix - 1, suffix = sizeof temporarySuffix - 1;
-    size_t length = std::strlen(name);
-    if (length <= prefix + suffix || std::strncmp(name, temporaryPrefix, prefix) != 0 ||
-        std::strcmp(name + length - suffix, temporarySuffix) != 0)
-        return 0;
-    std::string middle(name + prefix, length - prefix - suffix);
-    size_t dash = middle.find('-');
-    if (dash == 0 || dash == std::string::npos || dash > 9 || middle.size() != dash + 9 ||
-        middle.find_first_not_of("0123456789") != dash ||
-        middle.find_first_not_of("0123456789abcdef", dash + 1) != std::string::npos)
-        return 0;
-    return std::stol(middle.substr(0, dash));
-}
-
-bool processRuns(long pid)
-{
-    return pid == static_cast<long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 ||
+    return pid == static_cast<unsigned long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 ||
            errno != ESRCH;
 }
 
@@ -137,11 +116,7 @@ OutputFile::OutputFile(const std::string& path, Kind kind) : finalPath(path)
 // and a random part, short enough to fit wherever the final name fits.
 std::string OutputFile::makeTemporaryName()
 {
-    char name[64];
-    std::snprintf(name, sizeof name, "%s%ld-%08x%s", temporaryPrefix,
-                  static_cast<long>(::getpid()), static_cast<unsigned>(std::random_device{}()),
-                  temporarySuffix);
-    return folderOf(finalPath) + "/" + name;
+    return folderOf(finalPath) + "/" + temporaryName(static_cast<unsigned long>(::getpid()));
 }
 
 void OutputFile::openTemporary()
@@ -250,7 +225,7 @@ void removeAbandonedTemporaries(const std::string& folder)
     const time_t dayAgo = std::time(nullptr) - 24 * 60 * 60;
     std::string prefix = folder.empty() || folder.back() != '/' ? folder + "/" : folder;
     while (dirent* entry = ::readdir(handle)) {
-        long owner = temporaryOwner(entry->d_name);
+        unsigned long owner = temporaryOwner(entry->d_name);
         if (owner == 0)
             continue;
         std::string path = prefix + entry->d_name;

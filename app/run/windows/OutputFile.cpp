@@ -6,11 +6,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "FileInformation.h"
 #include "WideName.h"
+#include "app/run/TemporaryName.h"
 #include "serial/RsErrors.h"
 #include "serial/RsString.h"
 
@@ -27,9 +27,6 @@
 // replaced (the commit fails naming it).
 
 namespace {
-
-const char temporaryPrefix[] = ".wextil-";
-const char temporarySuffix[] = ".part";
 
 std::string folderOf(const std::string& path)
 {
@@ -88,23 +85,6 @@ void showFile(HANDLE handle)
     ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
 }
 
-// The process id in a temporary's name ("PREFIX" digits "-" 8 hex digits
-// "SUFFIX"), or 0 when the name is not one of ours.
-unsigned long temporaryOwner(const std::string& name)
-{
-    size_t prefix = sizeof temporaryPrefix - 1, suffix = sizeof temporarySuffix - 1;
-    if (name.size() <= prefix + suffix || name.compare(0, prefix, temporaryPrefix) != 0 ||
-        name.compare(name.size() - suffix, suffix, temporarySuffix) != 0)
-        return 0;
-    std::string middle = name.substr(prefix, name.size() - prefix - suffix);
-    size_t dash = middle.find('-');
-    if (dash == 0 || dash == std::string::npos || dash > 10 || middle.size() != dash + 9 ||
-        middle.find_first_not_of("0123456789") != dash ||
-        middle.find_first_not_of("0123456789abcdef", dash + 1) != std::string::npos)
-        return 0;
-    return std::stoul(middle.substr(0, dash));
-}
-
 bool processRuns(unsigned long pid)
 {
     if (pid == ::GetCurrentProcessId())
@@ -145,11 +125,8 @@ OutputFile::OutputFile(const std::string& path, Kind kind) : finalPath(path)
 // and a random part, short enough to fit wherever the final name fits.
 std::string OutputFile::makeTemporaryName()
 {
-    char name[64];
-    std::snprintf(name, sizeof name, "%s%lu-%08x%s", temporaryPrefix,
-                  static_cast<unsigned long>(::GetCurrentProcessId()),
-                  static_cast<unsigned>(std::random_device{}()), temporarySuffix);
-    return folderOf(finalPath) + "\\" + name;
+    return folderOf(finalPath) + "\\" +
+           temporaryName(static_cast<unsigned long>(::GetCurrentProcessId()));
 }
 
 void OutputFile::openTemporary()
