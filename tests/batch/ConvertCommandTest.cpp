@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "LevelTree.h"
+#include "app/run/TemporaryName.h"
 
 namespace {
 
@@ -560,10 +561,12 @@ TEST(ConvertCommandTest, InterruptedRunsLeaveOnlyCompleteFiles)
 
 #ifdef _WIN32
     // Ended outright (TerminateProcess, as the task manager does; Ctrl+C ends a
-    // console program the same way): the output being written is marked for
-    // deletion, so the system removes it. Only a run ended inside a commit, after the
-    // file was unmarked and before its rename, leaves one hidden temporary, and the
-    // next run removes it.
+    // console program the same way): the outputs being written are marked for
+    // deletion, so the system removes them. A run ended inside a commit (after the
+    // file was unmarked, before its rename), or while a worker had created its
+    // temporary and not yet marked it, leaves hidden temporaries, at most one per
+    // worker and one for the commit; the next run removes them.
+    const size_t mostLeft = 8 + 1;
     for (int attempt = 0; attempt < 20; ++attempt) {
         SCOPED_TRACE("ended after " + std::to_string(attempt * 25) + " ms");
         TempDir capture;
@@ -575,7 +578,13 @@ TEST(ConvertCommandTest, InterruptedRunsLeaveOnlyCompleteFiles)
         EXPECT_TRUE(result.status == 0 || result.status == 99) << result.status;
         std::vector<std::string> left = folderEntries(tree.output);
         if (left != names) {
-            ASSERT_EQ(left.size(), names.size() + 1) << testing::PrintToString(left);
+            std::vector<std::string> extra;
+            std::set_difference(left.begin(), left.end(), names.begin(), names.end(),
+                                std::back_inserter(extra));
+            ASSERT_EQ(left.size(), names.size() + extra.size()) << testing::PrintToString(left);
+            ASSERT_LE(extra.size(), mostLeft) << testing::PrintToString(extra);
+            for (const std::string& name : extra)
+                ASSERT_EQ(name.rfind(temporaryPrefix, 0), 0u) << name;
             ASSERT_EQ(runConvert({tree.levels, tree.output}).status, 0);
         }
         ASSERT_EQ(folderEntries(tree.output), names);

@@ -17,9 +17,10 @@
 // On Windows the output is a hidden temporary file in the output folder, opened with
 // the right to rename and delete it. Where the file system allows (the usual kind)
 // it is marked for deletion while it is written, so that it vanishes with the last
-// handle even when the process is killed or ended by Ctrl+C; only a process ended
-// inside `commit`, between unmarking the file and renaming it, leaves it behind, for
-// the next run's removeAbandonedTemporaries. `commit` renames it
+// handle even when the process is killed or ended by Ctrl+C. Only a process ended
+// between creating the file and marking it, or inside `commit` between unmarking the
+// file and renaming it, leaves it behind (one per worker at most), for the next
+// run's removeAbandonedTemporaries. `commit` renames it
 // through its open handle over the final name, replacing an earlier file in one
 // step; rename over an existing file by name (`rename`) fails on Windows, and
 // ReplaceFileW fails under Wine. Windows has no permission bits like POSIX modes: a
@@ -184,12 +185,17 @@ FileId OutputFile::id() const
     return fileIdOf(handleOf(file));
 }
 
+void OutputFile::sendToDisk(uint64_t)
+{
+    // On the disk before it takes the place of an earlier output (see syncOutputs).
+    if (!::FlushFileBuffers(handleOf(file)))
+        throw RsString("failed to write %s to the disk: %s", 128, finalPath.c_str(),
+                       systemMessage(::GetLastError()).c_str());
+}
+
 void OutputFile::commit()
 {
     HANDLE handle = handleOf(file);
-    // On the disk before it takes the place of an earlier output (see syncOutputs).
-    if (!::FlushFileBuffers(handle))
-        throwReplaceFailure(finalPath, ::GetLastError());
     bool marked = temporaryPath.empty();
     if (marked && !markForDeletion(handle, false))
         throwReplaceFailure(finalPath, ::GetLastError());
@@ -230,14 +236,14 @@ void removeTemporariesOnSignals()
     // Nothing to do on Windows: the usual output is marked for deletion while it is
     // written, so when Ctrl+C (the console's default handler ends the process) or a
     // kill ends the program the system removes it with the last handle. A temporary
-    // left behind (the named fallback, or one ended inside its commit) is removed by
-    // the next run's removeAbandonedTemporaries.
+    // left behind (the named fallback, or one caught before its marking or inside its
+    // commit) is removed by the next run's removeAbandonedTemporaries.
 }
 
 void syncOutputs(const std::string& folder)
 {
     // Windows flushes a whole volume only for an administrator: each output is
-    // flushed by its commit instead (FlushFileBuffers), before it is named.
+    // flushed by sendToDisk instead (FlushFileBuffers), before it is named.
     (void)folder;
 }
 
