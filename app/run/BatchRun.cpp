@@ -181,6 +181,8 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
             ++result.models;
         }
         result.stream->flush();
+        result.outputFile->sendToDisk(writer.bytesWritten());
+        result.writtenId = result.outputFile->id();
         result.bytesWritten = writer.bytesWritten();
         result.clamped = writer.clampedComponents();
         result.truncated = writer.truncatedNames();
@@ -209,7 +211,6 @@ bool BatchRun::commitFile(const std::vector<BatchJob>& jobs, const BatchJob& job
                        128, outputText.c_str(), sourceText.c_str());
     }
     result.outputFile->commit();
-    result.writtenId = result.outputFile->id();
     // Closed once named: the file stays, and holds no descriptor while later
     // files wait for their turn.
     result.stream.reset();

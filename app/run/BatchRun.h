@@ -91,7 +91,7 @@ private:
         uint64_t bytesWritten = 0;
         uint64_t clamped = 0;
         uint32_t truncated = 0;
-        FileId writtenId; // once committed
+        FileId writtenId; // the output's file, the same once committed
         ColModelChecks checks; // what the game would do badly with the output
     };
 

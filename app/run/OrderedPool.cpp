@@ -42,6 +42,11 @@ struct Schedule {
     size_t admitted = 0;    // jobs below this have their earlier job entered
     size_t handedBack = 0;  // jobs below this have been delivered
     bool stopping = false;
+    // Each change wakes only the thread it concerns: a worker when one is idle and
+    // a job may start, the caller when the job it waits for is done. Waking every
+    // thread on every change costs more than a small file's conversion.
+    size_t idleWorkers = 0;
+    bool callerWaits = false; // for job `handedBack`
     // Per slot: the job in it has finished, with this failure (or none), and it
     // waits for this earlier job.
     std::vector<char> finished;
@@ -57,20 +62,31 @@ struct Schedule {
         size_t waitsFor = earlier[slotOf(nextToStart)];
         return waitsFor == OrderedPool::noEarlierJob || waitsFor < handedBack;
     }
+
+    // After a change that may let the next job start; called under `lock`.
+    void wakeAWorker()
+    {
+        if (idleWorkers > 0 && nextMayStart())
+            workerWake.notify_one();
+    }
 };
 
 void workOn(Schedule& schedule, const std::function<void(size_t, size_t)>& work)
 {
     std::unique_lock<std::mutex> hold(schedule.lock);
     for (;;) {
+        ++schedule.idleWorkers;
         schedule.workerWake.wait(hold, [&] {
             return schedule.stopping || schedule.nextToStart >= schedule.count ||
                    schedule.nextMayStart();
         });
+        --schedule.idleWorkers;
         if (schedule.stopping || schedule.nextToStart >= schedule.count)
             return;
         const size_t job = schedule.nextToStart++;
         const size_t slot = schedule.slotOf(job);
+        // The job after this one may start too: it goes to another worker.
+        schedule.wakeAWorker();
         hold.unlock();
         std::exception_ptr failure;
         try {
@@ -81,7 +97,8 @@ void workOn(Schedule& schedule, const std::function<void(size_t, size_t)>& work)
         hold.lock();
         schedule.failures[slot] = failure;
         schedule.finished[slot] = 1;
-        schedule.callerWake.notify_one();
+        if (schedule.callerWaits && job == schedule.handedBack)
+            schedule.callerWake.notify_one();
     }
 }
 
@@ -146,10 +163,12 @@ void OrderedPool::runOnWorkers(size_t count, const Slots& slots)
             std::unique_lock<std::mutex> hold(schedule.lock);
             if (admit > schedule.admitted) {
                 schedule.admitted = admit;
-                schedule.workerWake.notify_all();
+                schedule.wakeAWorker();
             }
             const size_t slot = schedule.slotOf(job);
+            schedule.callerWaits = true;
             schedule.callerWake.wait(hold, [&] { return schedule.finished[slot] != 0; });
+            schedule.callerWaits = false;
             schedule.finished[slot] = 0;
             failure = std::move(schedule.failures[slot]);
             schedule.failures[slot] = nullptr;
@@ -162,8 +181,9 @@ void OrderedPool::runOnWorkers(size_t count, const Slots& slots)
         {
             std::lock_guard<std::mutex> hold(schedule.lock);
             schedule.handedBack = job + 1;
+            // A job that waits for this one may start now.
+            schedule.wakeAWorker();
         }
-        schedule.workerWake.notify_all();
         if (!goOn)
             return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -34,9 +35,18 @@ public:
     // that file, the one `commit` would replace.
     bool finalNameTaken(FileId& id) const;
 
-    // Names the file. A regular file it replaces passes on its permission bits. Call after its stream was flushed and
-    // before it is closed. Throws RsString "failed to replace %s with the converted
-    // file: REASON".
+    // Hands the `bytes` written to the disk, on the thread that wrote them, so that
+    // the disk works while later files convert. On Linux the writeback of a large
+    // file starts now and syncOutputs waits for it at the end of the run (small
+    // files are left to that sync, which writes them together); on Windows, which
+    // has no sync of a folder's files, the data is on the disk when this returns.
+    // Call after the stream was flushed. Throws RsString "failed to write %s to the
+    // disk: REASON" with the final path.
+    void sendToDisk(uint64_t bytes);
+
+    // Names the file. A regular file it replaces passes on its permission bits. Call
+    // after `sendToDisk` and before the stream is closed. Throws RsString "failed to
+    // replace %s with the converted file: REASON".
     void commit();
 
     // The file written; valid while the handle is open.
@@ -70,7 +80,8 @@ void removeTemporariesOnSignals();
 
 // Writes what the run wrote in `folder` to the disk, so that no output that looked
 // complete is found empty after a power loss. Once per run rather than once per
-// file: a sync per file made a run of 10,000 small files four times slower. Throws
+// file: a sync per file made a run of 10,000 small files four times slower; the
+// writeback that sendToDisk started has mostly ended by then. Throws
 // RsString "failed to write the outputs in %s to the disk: REASON".
 void syncOutputs(const std::string& folder);
 
