@@ -199,18 +199,22 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
 bool BatchRun::commitFile(const std::vector<BatchJob>& jobs, const BatchJob& job,
                           FileResult& result, FileId& replacedId) const
 {
-    // The output folder may hold sources of this run (it is the levels folder, or
-    // a folder of it): an output never takes the place of one.
-    bool replaced = result.outputFile->finalNameTaken(replacedId);
-    size_t overwritten = replaced ? jobWithSource(replacedId, jobs.size()) : jobs.size();
-    if (overwritten < jobs.size()) {
-        std::string outputText = job.output().utf8_string();
-        std::string sourceText = jobs[overwritten].source().utf8_string();
-        throw RsString("the output %s would replace the source %s of this run; it was not "
-                       "written and the source is left as it was",
-                       128, outputText.c_str(), sourceText.c_str());
+    // Usually the name is free: the file takes it in one step and replaces nothing.
+    bool replaced = false;
+    if (!result.outputFile->commitToFreeName()) {
+        // The output folder may hold sources of this run (it is the levels folder, or
+        // a folder of it): an output never takes the place of one.
+        replaced = result.outputFile->finalNameTaken(replacedId);
+        size_t overwritten = replaced ? jobWithSource(replacedId, jobs.size()) : jobs.size();
+        if (overwritten < jobs.size()) {
+            std::string outputText = job.output().utf8_string();
+            std::string sourceText = jobs[overwritten].source().utf8_string();
+            throw RsString("the output %s would replace the source %s of this run; it was "
+                           "not written and the source is left as it was",
+                           128, outputText.c_str(), sourceText.c_str());
+        }
+        result.outputFile->commit();
     }
-    result.outputFile->commit();
     // Closed once named: the file stays, and holds no descriptor while later
     // files wait for their turn.
     result.stream.reset();

@@ -44,6 +44,12 @@ public:
     // disk: REASON" with the final path.
     void sendToDisk(uint64_t bytes);
 
+    // Names the file when no file has the final name, in one step, and returns true;
+    // returns false, changing nothing, when the name is taken (or the step is not
+    // possible): then finalNameTaken tells what `commit` would replace. Call where
+    // `commit` may be called.
+    bool commitToFreeName();
+
     // Names the file. A regular file it replaces passes on its permission bits. Call
     // after `sendToDisk` and before the stream is closed. Throws RsString "failed to
     // replace %s with the converted file: REASON".

@@ -183,6 +183,37 @@ TEST_P(OutputFileKindTest, EarlierFileThatCannotBeReplacedStaysAsItWas)
 #endif
 }
 
+// Naming into a free name takes one step; over a taken name (also a link, or a
+// folder) it changes nothing, and the file can still be committed over a file or
+// be dropped, leaving the folder as it was.
+TEST_P(OutputFileKindTest, FreeNameCommitTakesOnlyAFreeName)
+{
+    enum Earlier { none, file, folder };
+    for (Earlier earlier : {none, file, folder}) {
+        SCOPED_TRACE(earlier == none ? "free" : earlier == file ? "file there" : "folder there");
+        TempDir dir;
+        std::string path = dir / "A.col";
+        if (earlier == file)
+            writeFile(path, std::string("old"));
+        if (earlier == folder)
+            std::filesystem::create_directory(std::filesystem::u8path(path));
+        {
+            OutputFile output(path, GetParam());
+            write(output, "converted");
+            EXPECT_EQ(output.commitToFreeName(), earlier == none);
+            if (earlier == file) {
+                EXPECT_EQ(readFile(path), bytesOf("old"));
+                output.commit();
+            }
+            std::fclose(output.handle());
+        }
+        EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"A.col"});
+        if (earlier != folder) {
+            EXPECT_EQ(readFile(path), bytesOf("converted"));
+        }
+    }
+}
+
 // The longest name the file system takes (255 bytes) is created and replaced again:
 // temporary names are short whatever the final name.
 TEST_P(OutputFileKindTest, LongestNameIsCreatedAndReplaced)

@@ -194,6 +194,24 @@ void OutputFile::sendToDisk(uint64_t bytes)
 #endif
 }
 
+bool OutputFile::commitToFreeName()
+{
+    // Both steps fail with EEXIST when the name is taken, also by a name that a file
+    // system without letter case takes for the same.
+    bool named;
+    if (temporaryPath.empty()) {
+        std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+        named = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, finalPath.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    } else {
+        named = ::renameat2(AT_FDCWD, temporaryPath.c_str(), AT_FDCWD, finalPath.c_str(),
+                            RENAME_NOREPLACE) == 0;
+        if (named)
+            withdraw(pendingSlot);
+    }
+    committed = named;
+    return named;
+}
+
 void OutputFile::commit()
 {
     // A replaced output keeps who may read and write it (a link at the final name is

@@ -56,7 +56,9 @@ bool markForDeletion(HANDLE handle, bool deleteFile)
                                         sizeof disposition) != 0;
 }
 
-bool renameOver(HANDLE handle, const std::wstring& name)
+// Renames the file through its handle to `name`, over a file of that name when
+// `replace` is set.
+bool renameTo(HANDLE handle, const std::wstring& name, bool replace)
 {
     // Renaming through a handle takes a full path (a bare name stays in the folder).
     std::wstring target(MAX_PATH, L'\0');
@@ -71,7 +73,7 @@ bool renameOver(HANDLE handle, const std::wstring& name)
     // FILE_RENAME_INFO ends in the new name; the structure is allocated with room for it.
     std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
     FILE_RENAME_INFO* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = TRUE;
+    rename->ReplaceIfExists = replace ? TRUE : FALSE;
     rename->RootDirectory = nullptr;
     rename->FileNameLength = DWORD(target.size() * sizeof(wchar_t));
     target.copy(rename->FileName, target.size());
@@ -193,13 +195,29 @@ void OutputFile::sendToDisk(uint64_t)
                        systemMessage(::GetLastError()).c_str());
 }
 
+bool OutputFile::commitToFreeName()
+{
+    HANDLE handle = handleOf(file);
+    bool marked = temporaryPath.empty();
+    if (marked && !markForDeletion(handle, false))
+        return false;
+    if (!renameTo(handle, wideName(finalPath), false)) {
+        if (marked)
+            markForDeletion(handle, true);
+        return false;
+    }
+    showFile(handle);
+    committed = true;
+    return true;
+}
+
 void OutputFile::commit()
 {
     HANDLE handle = handleOf(file);
     bool marked = temporaryPath.empty();
     if (marked && !markForDeletion(handle, false))
         throwReplaceFailure(finalPath, ::GetLastError());
-    if (!renameOver(handle, wideName(finalPath))) {
+    if (!renameTo(handle, wideName(finalPath), true)) {
         DWORD error = ::GetLastError();
         if (marked)
             markForDeletion(handle, true);
