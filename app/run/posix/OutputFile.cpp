@@ -203,8 +203,12 @@ bool OutputFile::commitToFreeName()
         std::string self = "/proc/self/fd/" + std::to_string(descriptor);
         named = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, finalPath.c_str(), AT_SYMLINK_FOLLOW) == 0;
     } else {
+#ifdef RENAME_NOREPLACE
         named = ::renameat2(AT_FDCWD, temporaryPath.c_str(), AT_FDCWD, finalPath.c_str(),
                             RENAME_NOREPLACE) == 0;
+#else
+        named = false; // `commit` renames it
+#endif
         if (named)
             withdraw(pendingSlot);
     }
