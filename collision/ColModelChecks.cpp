@@ -30,15 +30,17 @@ float beyondSphere(const Sphere& sphere, const Vertex& point, float radius)
     return std::max(0.0f, std::sqrt(dx * dx + dy * dy + dz * dz) + radius - sphere.radius);
 }
 
-// A vertex as the game sees it.
-Vertex stored(const Vertex& vertex, bool packed)
+// The n vertices as the game sees them once packed to fixed point, component by
+// component (a loop that compiles to vector code).
+void storeAsPacked(Vertex* target, const Vertex* source, uint32_t n)
 {
-    if (!packed)
-        return vertex;
-    FixPointVector<3, 128> fixed;
-    packFixPoint(fixed, vertex);
+    const float* in = &source->x;
+    float* out = &target->x;
     const float scale = FixPointVector<3, 128>::scale;
-    return Vertex{fixed.x / scale, fixed.y / scale, fixed.z / scale};
+    for (uint32_t i = 0; i < 3 * n; ++i) {
+        bool clamped;
+        out[i] = packFixPoint(in[i], clamped) / scale;
+    }
 }
 
 // The bounds text says by how much, and how many boxes are the wrong way round: the
@@ -97,9 +99,8 @@ void ColModelChecks::check(const ColModel& model, bool packed)
     std::vector<Vertex> storedVertices;
     const Vertex* vertices = model.vertices.data;
     if (packed) {
-        storedVertices.reserve(model.vertices.count);
-        for (uint32_t i = 0; i < model.vertices.count; ++i)
-            storedVertices.push_back(stored(model.vertices.data[i], true));
+        storedVertices.resize(model.vertices.count);
+        storeAsPacked(storedVertices.data(), model.vertices.data, model.vertices.count);
         vertices = storedVertices.data();
     }
     float outside = distanceOutsideBounds(model, vertices);
@@ -123,8 +124,22 @@ float ColModelChecks::distanceOutsideBounds(const ColModel& model, const Vertex*
         outside = std::max({outside, beyondBox(model.boundingBox, point, radius),
                             beyondSphere(model.boundingSphere, point, radius)});
     };
-    for (uint32_t i = 0; i < model.vertices.count; ++i)
-        reach(vertices[i], 0);
+    // The vertices, the bulk of a model, in one plain pass: they are points, so the
+    // one furthest from the sphere's centre is found by its squared distance and
+    // needs a single root; the result is the same as point by point.
+    const Box& box = model.boundingBox;
+    const Vertex& centre = model.boundingSphere.center;
+    float boxReach = 0, furthestSquared = 0;
+    for (uint32_t i = 0; i < model.vertices.count; ++i) {
+        const Vertex& p = vertices[i];
+        boxReach = std::max({boxReach, box.min.x - p.x, p.x - box.max.x, box.min.y - p.y,
+                             p.y - box.max.y, box.min.z - p.z, p.z - box.max.z});
+        float dx = p.x - centre.x, dy = p.y - centre.y, dz = p.z - centre.z;
+        furthestSquared = std::max(furthestSquared, dx * dx + dy * dy + dz * dz);
+    }
+    if (model.vertices.count)
+        outside = std::max({outside, boxReach,
+                            std::sqrt(furthestSquared) - model.boundingSphere.radius});
     for (uint32_t i = 0; i < model.spheres.count; ++i)
         reach(model.spheres.data[i].center, model.spheres.data[i].radius);
     for (uint32_t i = 0; i < model.boxes.count; ++i) {
