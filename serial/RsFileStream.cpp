@@ -31,9 +31,10 @@ RsFileStream::RsFileStream(const char* path, bool write, bool binary)
     enterOpenFile();
 }
 
-RsFileStream::RsFileStream(FILE* opened) : file(opened)
+RsFileStream::RsFileStream(FILE* opened) : file(opened), ioBuffer(new char[adoptedBufferSize])
 {
     enterOpenFile();
+    std::setvbuf(file, ioBuffer.get(), _IOFBF, adoptedBufferSize);
 }
 
 void RsFileStream::enterOpenFile()

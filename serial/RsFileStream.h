@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "RsContainer.h"
@@ -31,11 +32,21 @@ private:
     void enterOpenFile();
 
 protected:
-    // Takes over a handle opened elsewhere for binary use; it is entered in
-    // `openFiles` and closed like one the stream opened itself.
+    // Takes over a handle opened elsewhere for binary use, before any input or output
+    // on it; it is entered in `openFiles` and closed like one the stream opened
+    // itself. It reads or writes through a buffer of the stream's own, of
+    // `adoptedBufferSize` bytes: the C runtime's default is one block of the file
+    // system (4 KiB here), so that a file of a few dozen KB took several system
+    // calls, and sizing it cost an fstat.
     explicit RsFileStream(FILE* opened);
 
+    static constexpr size_t adoptedBufferSize = 64 * 1024;
+
     FILE* file;
+
+private:
+    // Outlives the handle: the destructor closes the handle before members go.
+    std::unique_ptr<char[]> ioBuffer;
 };
 
 class RsFileInStream : public RsFileStream, public RsInStream {

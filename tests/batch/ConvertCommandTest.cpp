@@ -391,18 +391,20 @@ TEST(ConvertCommandTest, FullDiskKeepsTheEarlierOutput)
 #else
     Levels tree;
     std::string source = tree.level("A/x.col");
-    writeFile(source, sourceFile({model(2000)}));
+    // The vertex block (6 bytes a vertex) is larger than the output's buffer, so its
+    // own write is the one the full disk refuses.
+    writeFile(source, sourceFile({model(12000)}));
     writeFile(tree.out("A.col"), std::string("earlier output"));
     Result result = runConvert({tree.levels, tree.output}, 4096);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, source + ": failed writing 12000 Byte to file\n");
+    EXPECT_EQ(result.err, source + ": failed writing 72000 Byte to file\n");
     EXPECT_EQ(folderEntries(tree.output), std::vector<std::string>{"A.col"});
     std::string earlier = "earlier output";
     EXPECT_EQ(readFile(tree.out("A.col")), std::vector<uint8_t>(earlier.begin(), earlier.end()));
 #endif
 }
 
-// Output that fits the C runtime's buffer fails only when it is flushed.
+// Output that fits the output's buffer fails only when it is flushed.
 TEST(ConvertCommandTest, FullDiskAtTheLastFlushIsAFailureToo)
 {
 #ifdef _WIN32
