@@ -34,6 +34,8 @@ float beyondSphere(const Sphere& sphere, const Vertex& point, float radius)
 // component (a loop that compiles to vector code).
 void storeAsPacked(Vertex* target, const Vertex* source, uint32_t n)
 {
+    if (n == 0)
+        return; // an empty array has no block at all
     const float* in = &source->x;
     float* out = &target->x;
     const float scale = FixPointVector<3, 128>::scale;
