@@ -86,6 +86,19 @@ void checkEntry(const Input& input, const ColEntryFacts& facts, const ColModel& 
         expectAtMost("vertices of an entry without faces", model.vertices.count, 0);
         expectAtMost("face groups of an entry without faces", model.faceGroups.count, 0);
     }
+    // Vertices come from 16-bit 1/128 fixed point; faces store material and light only.
+    for (uint32_t i = 0; i < model.vertices.count; ++i) {
+        const Vertex& v = model.vertices.data[i];
+        for (float component : {v.x, v.y, v.z})
+            if (!(component >= -256.0f && component <= 32767.0f / 128))
+                finding("vertex (by index) beyond 16-bit 1/128 fixed point", i, 0);
+    }
+    for (uint32_t i = 0; i < model.faces.count; ++i) {
+        const ColSurface& surface = model.faces.data[i].surface;
+        if (surface.flag != 0 || surface.brightness != 0)
+            finding("flag and brightness of a COL2 face", surface.flag * 256u + surface.brightness,
+                    0);
+    }
 }
 
 // The text listing shows control characters from the file as '?': the only one
