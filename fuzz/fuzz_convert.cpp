@@ -11,8 +11,9 @@
 //   -max_len=16384         inputs up to 16 KiB (room for hundreds of elements)
 //   -timeout=1             one input taking a second or more is a finding
 //   -rss_limit_mb=512      the process as a whole
-//   -malloc_limit_mb=1     one block of 64 x max_len; the per-input budget below is
-//                          the finer check, relative to each input's own size
+//   -malloc_limit_mb=1     one block of 64 x max_len; the per-input budget
+//                          (HeapBudget.h) is the finer check, relative to each
+//                          input's own size
 //   -max_total_time=N      the session length in seconds (argument of fuzz/run)
 // Any other libFuzzer option can be added after the seconds: fuzz/run 60 -jobs=4.
 

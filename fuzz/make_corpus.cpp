@@ -5,7 +5,7 @@
 // the source-format builder, and truncations of them at and around every field
 // boundary. GTA_DIRECTORY (fuzz_read_col): GTA collision files of COL1, COL2 and COL3
 // entries alone and mixed, laid out byte by byte (tests/support/GTAColEntries.h), and
-// truncations of them at and around every entry boundary.
+// truncations of the mixed file at and around every entry boundary.
 
 #include <cmath>
 #include <cstdint>
