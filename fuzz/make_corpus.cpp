@@ -1,7 +1,11 @@
-// Writes the seed corpus of the conversion fuzzer: source collision files of every
-// shape, built with the source-format builder (independently of the reader), and
-// truncations of them at and around every field boundary.
-//   make_corpus DIRECTORY
+// Writes the seed corpora of the two fuzz targets, built independently of the
+// readers:
+//   make_corpus SOURCE_DIRECTORY GTA_DIRECTORY
+// SOURCE_DIRECTORY (fuzz_convert): source collision files of every shape, built with
+// the source-format builder, and truncations of them at and around every field
+// boundary. GTA_DIRECTORY (fuzz_read_col): GTA collision files of COL1, COL2 and COL3
+// entries alone and mixed, laid out byte by byte (tests/support/GTAColEntries.h), and
+// truncations of the mixed file at and around every entry boundary.
 
 #include <cmath>
 #include <cstdint>
@@ -14,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "GTAColEntries.h"
 #include "SourceFileBuilder.h"
 
 namespace {
@@ -139,13 +144,19 @@ public:
 
     void add(const std::string& name, const SourceFile& file, bool truncate = false)
     {
-        const std::vector<uint8_t>& bytes = file.image.bytes;
+        add(name, file.image.bytes, truncate ? file.boundaries : std::set<size_t>());
+    }
+
+    // The file, and when `boundaries` are given, its truncations at every boundary,
+    // one byte either side, and its first bytes one by one.
+    void add(const std::string& name, const std::vector<uint8_t>& bytes,
+             const std::set<size_t>& boundaries)
+    {
         write(name, bytes);
-        if (!truncate)
+        if (boundaries.empty())
             return;
-        // Every boundary, one byte either side, and the first bytes one by one.
         std::set<size_t> lengths;
-        for (size_t b : file.boundaries)
+        for (size_t b : boundaries)
             for (size_t length : {b - 1, b, b + 1})
                 lengths.insert(length);
         for (size_t length = 0; length < 9; ++length)
@@ -181,21 +192,8 @@ std::string letters(size_t n)
     return text;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+void writeSourceSeeds(Corpus& corpus)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
-        return 2;
-    }
-    // Seed files of an earlier generator would linger among the new ones.
-    std::filesystem::create_directories(argv[1]);
-    for (const auto& item : std::filesystem::directory_iterator(argv[1]))
-        if (item.is_regular_file() && item.path().extension() == ".col")
-            std::filesystem::remove(item.path());
-    Corpus corpus(argv[1]);
-
     // The header: a zero limit yields nothing, even with entries behind it; up to
     // 8 bytes after the header are ignored.
     corpus.add("limit-zero", SourceFile(0));
@@ -278,7 +276,91 @@ int main(int argc, char** argv)
                        SourceFile(1).entry(s));
         }
     }
+}
 
-    std::printf("wrote %u seed files to %s\n", corpus.written, argv[1]);
+// A GTA collision file of whole entries, with the start of every entry noted.
+struct GtaFile {
+    Bytes image;
+    std::set<size_t> boundaries{0};
+
+    GtaFile& add(const Bytes& entry)
+    {
+        image.append(entry);
+        boundaries.insert(image.size());
+        return *this;
+    }
+};
+
+GTAColFixture withFaceGroups(const std::string& name, uint32_t groups)
+{
+    GTAColFixture m = fullFixture(name);
+    m.faceGroups = groups;
+    return m;
+}
+
+void writeGtaSeeds(Corpus& corpus)
+{
+    const std::set<size_t> whole;
+    GTAColFixture empty;
+    empty.name = "empty";
+    GTAColFixture longName = fullFixture(letters(22), 65535);
+    GTAColFixture oddVertices = fullFixture("odd");
+    oddVertices.vertices.pop_back();
+    oddVertices.faces = {{0, 1, 2}};
+    GTAColFixture spheresOnly;
+    spheresOnly.name = "spheres";
+    spheresOnly.spheres = {{0, 0, 0, 1}, {1, 1, 1, 2}, {2, 2, 2, 3}};
+    GTAColFixture shadow = fullFixture("shadow", 3);
+    shadow.shadowFaces = 2;
+
+    for (const GTAColFixture& m :
+         {empty, fullFixture("full"), longName, oddVertices, spheresOnly}) {
+        corpus.add("col1-" + m.name.substr(0, 8), col1Entry(m).bytes, whole);
+        corpus.add("col2-" + m.name.substr(0, 8), col23Entry(m, 2).bytes, whole);
+        corpus.add("col3-" + m.name.substr(0, 8), col23Entry(m, 3).bytes, whole);
+    }
+    corpus.add("col2-face-groups", col23Entry(withFaceGroups("groups", 2), 2).bytes, whole);
+    corpus.add("col3-face-groups", col23Entry(withFaceGroups("groups", 1), 3).bytes, whole);
+    corpus.add("col3-shadow", col23Entry(shadow, 3).bytes, whole);
+
+    GtaFile mixed;
+    mixed.add(col1Entry(fullFixture("one"))).add(col23Entry(withFaceGroups("two", 1), 2))
+        .add(col23Entry(shadow, 3)).add(col23Entry(empty, 2));
+    corpus.add("mixed", mixed.image.bytes, mixed.boundaries);
+    // Archives pad collision files with zeros.
+    for (size_t zeros : {1u, 8u, 300u})
+        corpus.add("mixed-padded-" + std::to_string(zeros), Bytes(mixed.image).zeros(zeros).bytes,
+                   whole);
+    GtaFile many;
+    for (uint16_t i = 0; i < 40; ++i)
+        many.add(i % 3 == 0 ? col1Entry(fullFixture(letters(i % 23), i))
+                            : col23Entry(fullFixture(letters(i % 23), i), 2 + i % 2));
+    corpus.add("many-entries", many.image.bytes, whole);
+}
+
+// A corpus in `directory`, without the seed files an earlier generator left there.
+Corpus clearedCorpus(const char* directory)
+{
+    std::filesystem::create_directories(directory);
+    for (const auto& item : std::filesystem::directory_iterator(directory))
+        if (item.is_regular_file() && item.path().extension() == ".col")
+            std::filesystem::remove(item.path());
+    return Corpus(directory);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s SOURCE_DIRECTORY GTA_DIRECTORY\n", argv[0]);
+        return 2;
+    }
+    Corpus sources = clearedCorpus(argv[1]);
+    writeSourceSeeds(sources);
+    std::printf("wrote %u seed files to %s\n", sources.written, argv[1]);
+    Corpus gta = clearedCorpus(argv[2]);
+    writeGtaSeeds(gta);
+    std::printf("wrote %u seed files to %s\n", gta.written, argv[2]);
     return 0;
 }

@@ -1,10 +1,12 @@
-// Runs the fuzz body over saved inputs, so that a corpus or a crash file can be
-// replayed as an ordinary test without libFuzzer:
-//   fuzz_replay [-v] FILE_OR_DIRECTORY...
+// Runs the body of one fuzz target over saved inputs, so that a corpus or a crash
+// file can be replayed as an ordinary test without libFuzzer:
+//   fuzz_replay [-v] FILE_OR_DIRECTORY...            (body of fuzz_convert)
+//   fuzz_replay_read_col [-v] FILE_OR_DIRECTORY...   (body of fuzz_read_col)
+// The body is the target's own source file, linked in by CMake (see FuzzBody.h).
 // Directories are walked recursively. A fault aborts the process exactly as under
-// libFuzzer; otherwise the program prints how many inputs converted completely and
-// how many were refused. -v prints one line per input: the entries converted, the
-// refusal, and the heap the conversion held.
+// libFuzzer; otherwise the program prints how many inputs were handled completely
+// and how many were refused. -v prints one line per input: the entries handled,
+// the refusal, and the heap the input held.
 
 #include <algorithm>
 #include <cstdio>
@@ -15,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "FuzzConvert.h"
+#include "FuzzBody.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ bool replayFile(const std::filesystem::path& path, bool verbose, Totals& totals)
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                std::istreambuf_iterator<char>());
-    ConvertOutcome outcome = convertSource(bytes.data(), bytes.size());
+    FuzzOutcome outcome = fuzzBody(bytes.data(), bytes.size());
     ++totals.inputs;
     if (outcome.refused)
         ++totals.refused;
@@ -85,7 +87,7 @@ int main(int argc, char** argv)
             ok = replayFile(input, verbose, totals) && ok;
         }
     }
-    std::printf("replayed %u inputs: %u converted completely, %u refused; peak heap at most "
+    std::printf("replayed %u inputs: %u handled completely, %u refused; peak heap at most "
                 "%.1f x the input (inputs of 256 Byte or more)\n",
                 totals.inputs, totals.inputs - totals.refused, totals.refused,
                 totals.largestRatio);

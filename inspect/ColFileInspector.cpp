@@ -8,22 +8,6 @@
 
 namespace {
 
-InspectedEntry listed(const ColModel& model, uint32_t index, const ColEntryFacts& facts)
-{
-    InspectedEntry entry;
-    entry.index = index;
-    entry.facts = facts;
-    entry.name = model.name.c_str();
-    entry.spheres = model.spheres.count;
-    entry.boxes = model.boxes.count;
-    entry.vertices = model.vertices.count;
-    entry.faces = model.faces.count;
-    entry.faceGroups = model.faceGroups.count;
-    entry.boundingBox = model.boundingBox;
-    entry.boundingSphere = model.boundingSphere;
-    return entry;
-}
-
 bool startsWithGtaEntry(RsInStream& stream)
 {
     uint8_t fourCC[4] = {};
@@ -70,4 +54,21 @@ InspectedFile ColFileInspector::inspect(const std::string& path, const ModelHand
         file.failure = "out of memory";
     }
     return file;
+}
+
+InspectedEntry ColFileInspector::listed(const ColModel& model, uint32_t index,
+                                        const ColEntryFacts& facts)
+{
+    InspectedEntry entry;
+    entry.index = index;
+    entry.facts = facts;
+    entry.name = model.name.c_str();
+    entry.spheres = model.spheres.count;
+    entry.boxes = model.boxes.count;
+    entry.vertices = model.vertices.count;
+    entry.faces = model.faces.count;
+    entry.faceGroups = model.faceGroups.count;
+    entry.boundingBox = model.boundingBox;
+    entry.boundingSphere = model.boundingSphere;
+    return entry;
 }

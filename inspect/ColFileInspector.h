@@ -40,4 +40,6 @@ public:
     // Lists the file at `path`, handing every model read to `each`. A failure ends
     // the listing at the entry where it happened; it is never thrown.
     static InspectedFile inspect(const std::string& path, const ModelHandler& each);
+    // The listing of one model read as the `index`th entry, with its facts.
+    static InspectedEntry listed(const ColModel& model, uint32_t index, const ColEntryFacts& facts);
 };
