@@ -31,10 +31,11 @@ RsFileStream::RsFileStream(const char* path, bool write, bool binary)
     enterOpenFile();
 }
 
-RsFileStream::RsFileStream(FILE* opened) : file(opened), ioBuffer(new char[adoptedBufferSize])
+RsFileStream::RsFileStream(FILE* opened, size_t bufferSize)
+    : file(opened), ioBuffer(new char[bufferSize])
 {
     enterOpenFile();
-    std::setvbuf(file, ioBuffer.get(), _IOFBF, adoptedBufferSize);
+    std::setvbuf(file, ioBuffer.get(), _IOFBF, bufferSize);
 }
 
 void RsFileStream::enterOpenFile()
@@ -66,7 +67,8 @@ RsFileInStream::RsFileInStream(const char* path) : RsFileStream(path, false, tru
     measure(path);
 }
 
-RsFileInStream::RsFileInStream(FILE* opened, const char* path) : RsFileStream(opened)
+RsFileInStream::RsFileInStream(FILE* opened, const char* path)
+    : RsFileStream(opened, adoptedInBufferSize)
 {
     measure(path);
 }
@@ -110,7 +112,7 @@ void RsFileInStream::read(void* buffer, uint32_t length)
 
 RsFileOutStream::RsFileOutStream(const char* path) : RsFileStream(path, true, true) {}
 
-RsFileOutStream::RsFileOutStream(FILE* opened) : RsFileStream(opened) {}
+RsFileOutStream::RsFileOutStream(FILE* opened) : RsFileStream(opened, adoptedOutBufferSize) {}
 
 void RsFileOutStream::write(const void* data, uint32_t length)
 {

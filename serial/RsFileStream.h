@@ -35,12 +35,16 @@ protected:
     // Takes over a handle opened elsewhere for binary use, before any input or output
     // on it; it is entered in `openFiles` and closed like one the stream opened
     // itself. It reads or writes through a buffer of the stream's own, of
-    // `adoptedBufferSize` bytes: the C runtime's default is one block of the file
-    // system (4 KiB here), so that a file of a few dozen KB took several system
-    // calls, and sizing it cost an fstat.
-    explicit RsFileStream(FILE* opened);
+    // `bufferSize` bytes: the C runtime's default is one block of the file system
+    // (4 KiB here), so that a file of a few dozen KB took several system calls, and
+    // sizing it cost an fstat.
+    RsFileStream(FILE* opened, size_t bufferSize);
 
-    static constexpr size_t adoptedBufferSize = 64 * 1024;
+    // A batch run reads one source per worker at a time, so its buffer can hold a
+    // whole small source; outputs wait for their turn to be named, several per
+    // worker, so theirs is smaller: it still holds a small output whole.
+    static constexpr size_t adoptedInBufferSize = 64 * 1024;
+    static constexpr size_t adoptedOutBufferSize = 16 * 1024;
 
     FILE* file;
 
