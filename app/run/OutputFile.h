@@ -50,7 +50,9 @@ public:
     // `commit` may be called.
     bool commitToFreeName();
 
-    // Names the file. A regular file it replaces passes on its permission bits. Call
+    // Names the file, over an earlier file of the final name if there is one (where
+    // the name is usually free, try commitToFreeName first: it takes fewer steps). A
+    // regular file it replaces passes on its permission bits. Call
     // after `sendToDisk` and before the stream is closed. Throws RsString "failed to
     // replace %s with the converted file: REASON".
     void commit();

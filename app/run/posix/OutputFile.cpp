@@ -229,14 +229,11 @@ void OutputFile::commit()
         ::fchmod(descriptor, finalNameMode & 07777);
 
     if (temporaryPath.empty()) {
-        // An unnamed file takes its name in one step when the name is free; over an
-        // earlier file it gets a temporary name first and is renamed over that one.
+        // A link cannot replace a file: the unnamed file gets a temporary name first
+        // and is renamed over the earlier one (a free name is taken in one step by
+        // commitToFreeName).
         std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, finalPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            committed = true;
-            return;
-        }
-        int error = errno;
+        int error = 0;
         for (int attempt = 0; attempt < 100 && temporaryPath.empty(); ++attempt) {
             std::string candidate = makeTemporaryName();
             // Published before it exists, so that an interrupt in between removes it.

@@ -88,6 +88,24 @@ void showFile(HANDLE handle)
     ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
 }
 
+// Gives the written file its final name: a file marked for deletion is unmarked for
+// the step and marked again when the rename fails. 0, or the system's error.
+DWORD nameFile(HANDLE handle, bool marked, const std::wstring& name, bool replace)
+{
+    // A failure that sets no error code is still one.
+    auto failure = [] { return ::GetLastError() ? ::GetLastError() : DWORD(ERROR_GEN_FAILURE); };
+    if (marked && !markForDeletion(handle, false))
+        return failure();
+    if (!renameTo(handle, name, replace)) {
+        DWORD error = failure();
+        if (marked)
+            markForDeletion(handle, true);
+        return error;
+    }
+    showFile(handle);
+    return 0;
+}
+
 bool processRuns(unsigned long pid)
 {
     if (pid == ::GetCurrentProcessId())
@@ -197,33 +215,15 @@ void OutputFile::sendToDisk(uint64_t)
 
 bool OutputFile::commitToFreeName()
 {
-    HANDLE handle = handleOf(file);
-    bool marked = temporaryPath.empty();
-    if (marked && !markForDeletion(handle, false))
-        return false;
-    if (!renameTo(handle, wideName(finalPath), false)) {
-        if (marked)
-            markForDeletion(handle, true);
-        return false;
-    }
-    showFile(handle);
-    committed = true;
-    return true;
+    committed = nameFile(handleOf(file), temporaryPath.empty(), wideName(finalPath), false) == 0;
+    return committed;
 }
 
 void OutputFile::commit()
 {
-    HANDLE handle = handleOf(file);
-    bool marked = temporaryPath.empty();
-    if (marked && !markForDeletion(handle, false))
-        throwReplaceFailure(finalPath, ::GetLastError());
-    if (!renameTo(handle, wideName(finalPath), true)) {
-        DWORD error = ::GetLastError();
-        if (marked)
-            markForDeletion(handle, true);
+    DWORD error = nameFile(handleOf(file), temporaryPath.empty(), wideName(finalPath), true);
+    if (error)
         throwReplaceFailure(finalPath, error);
-    }
-    showFile(handle);
     committed = true;
 }
 
