@@ -52,5 +52,5 @@ void TextPrinter::print(const InspectedFile& file)
         out << printable(file.path) << ": damaged at entry " << file.entries.size() << ", offset "
             << file.failureOffset << ": " << printable(file.failure) << "\n";
     for (const std::string& notice : file.checkNotices)
-        out << printable(file.path) << ": check: " << printable(notice) << "\n";
+        out << printable(file.path) << ": warning: " << printable(notice) << "\n";
 }

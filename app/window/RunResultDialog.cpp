@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include <wx/arrstr.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
+#include <wx/dataview.h>
 #include <wx/display.h>
 #include <wx/ffile.h>
 #include <wx/filedlg.h>
@@ -15,6 +15,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/vector.h>
 
 #include "RunReport.h"
 
@@ -28,13 +29,33 @@ wxRect screenArea(wxWindow* parent)
         .GetClientArea();
 }
 
+// The icon of a row: the kind at a glance, beside its word.
+wxBitmapBundle kindIcon(BatchFinding::Kind kind)
+{
+    const wxArtID art = kind == BatchFinding::failure   ? wxART_ERROR
+                        : kind == BatchFinding::skipped ? wxART_INFORMATION
+                                                        : wxART_WARNING;
+    return wxArtProvider::GetBitmapBundle(art, wxART_LIST);
+}
+
+// The width of a column that shows `texts`: the widest, within bounds of characters.
+int columnWidth(wxWindow* window, const wxString& title, const std::vector<wxString>& texts,
+                int atMost)
+{
+    int widest = window->GetTextExtent(title).x;
+    for (const wxString& text : texts)
+        widest = std::max(widest, window->GetTextExtent(text).x);
+    return std::min(widest, window->GetCharWidth() * atMost) + 2 * window->GetCharWidth();
+}
+
 } // namespace
 
 RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& report)
     : wxDialog(parent, wxID_ANY, _("Message"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      headline(report.headline()), counts(report.counts()), details(report.details()),
-      error(report.failed())
+      headline(report.headline()), counts(report.counts()), topicCounts(report.topicCounts()),
+      details(report.hasDetails() ? report.rowsText() : wxString()),
+      outputFolder(report.outputFolder()), error(report.failed())
 {
     const wxRect screen = screenArea(parent);
     const int textWidth = std::min(screen.width * 3 / 4, GetCharWidth() * 90);
@@ -52,24 +73,84 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& report)
     title->SetFont(title->GetFont().Bold());
     title->Wrap(textWidth);
     texts->Add(title);
-    if (!counts.empty())
-        texts->Add(new wxStaticText(this, wxID_ANY, counts), 0, wxTOP, 5);
+    for (const wxString& line : {counts, topicCounts}) {
+        if (line.empty())
+            continue;
+        auto* text = new wxStaticText(this, wxID_ANY, line);
+        text->Wrap(textWidth);
+        texts->Add(text, 0, wxTOP, 5);
+    }
     message->Add(texts, 1);
     top->Add(message, 0, wxALL | wxEXPAND, 10);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    if (!details.empty()) {
-        // Every line, however many: the text scrolls instead of the box growing.
-        auto* text = new wxTextCtrl(this, wxID_ANY, details, wxDefaultPosition, wxDefaultSize,
-                                    wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP);
-        // As tall as the lines take once wrapped (long paths wrap), within bounds.
-        const int perLine = std::max(1, textWidth / std::max(1, text->GetCharWidth()));
-        int lines = 0;
-        for (const wxString& line : wxSplit(details, '\n'))
-            lines += 1 + int(line.length()) / perLine;
-        lines = std::min(std::max(lines, 4), 16);
-        text->SetMinSize(wxSize(textWidth, text->GetCharHeight() * (lines + 1) + 10));
-        top->Add(text, 1, wxLEFT | wxRIGHT | wxEXPAND, 10);
+    if (report.hasDetails()) {
+        // Every row, however many: the table scrolls instead of the box growing.
+        table = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                       wxDV_ROW_LINES | wxDV_SINGLE);
+        const std::vector<ReportRow>& rows = report.rows();
+        const std::vector<wxString> names = RunReport::columnNames();
+        std::vector<wxString> columns[5];
+        for (const ReportRow& row : rows) {
+            columns[0].push_back(RunReport::kindName(row.kind));
+            columns[1].push_back(row.output);
+            columns[2].push_back(row.source);
+            columns[3].push_back(row.text);
+            columns[4].push_back(row.model);
+        }
+        const int flags = wxDATAVIEW_COL_RESIZABLE | wxDATAVIEW_COL_SORTABLE;
+        const int icon = wxArtProvider::GetSizeHint(wxART_LIST, this).x + GetCharWidth();
+        int tableWidth = 0;
+        const int atMost[5] = {12, 24, 40, 80, 26};
+        for (int column = 0; column < 5; ++column) {
+            int width = columnWidth(this, names[column], columns[column], atMost[column]);
+            if (column == 0) {
+                width += icon;
+                table->AppendIconTextColumn(names[column], wxDATAVIEW_CELL_INERT, width,
+                                            wxALIGN_LEFT, flags);
+            } else {
+                table->AppendTextColumn(names[column], wxDATAVIEW_CELL_INERT, width,
+                                        wxALIGN_LEFT, flags);
+            }
+            tableWidth += width;
+        }
+        // A long sentence is cut at its end; the line below the table shows it whole.
+        if (wxDataViewRenderer* renderer = table->GetColumn(3)->GetRenderer())
+            renderer->EnableEllipsize(wxELLIPSIZE_END);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            wxVector<wxVariant> values;
+            wxVariant kind;
+            kind << wxDataViewIconText(columns[0][i], kindIcon(rows[i].kind));
+            values.push_back(kind);
+            for (int column = 1; column < 5; ++column)
+                values.push_back(wxVariant(columns[column][i]));
+            table->AppendItem(values);
+        }
+        const int shownRows = std::min(std::max(int(rows.size()), 4), 16);
+        const int rowHeight = GetCharHeight() + GetCharHeight() / 2 + 4;
+        table->SetMinSize(wxSize(std::min(tableWidth + 30, screen.width * 85 / 100),
+                                 rowHeight * (shownRows + 1) + 10));
+        top->Add(table, 1, wxLEFT | wxRIGHT | wxEXPAND, 10);
+
+        // The whole sentence of the row chosen, wrapped.
+        auto* sentence = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                        wxDefaultSize,
+                                        wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP | wxTE_NO_VSCROLL);
+        sentence->SetMinSize(wxSize(-1, sentence->GetCharHeight() * 3 + 10));
+        top->Add(sentence, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 10);
+        table->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this, sentence](wxDataViewEvent&) {
+            const int row = table->GetSelectedRow();
+            if (row == wxNOT_FOUND) {
+                sentence->Clear();
+                return;
+            }
+            wxString text = table->GetTextValue(unsigned(row), 3);
+            const wxString model = table->GetTextValue(unsigned(row), 4);
+            if (!model.empty())
+                text += " (first: " + model + ")";
+            sentence->ChangeValue(table->GetTextValue(unsigned(row), 2) + ": " + text);
+        });
+
         const wxString save = wxGetTranslation(wxString::FromUTF8("Save report\xE2\x80\xA6"));
         buttons->Add(new wxButton(this, wxID_SAVE, save), 0, wxRIGHT, 10);
         Bind(wxEVT_BUTTON, &RunResultDialog::OnSaveReport, this, wxID_SAVE);
@@ -80,7 +161,7 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& report)
     top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 10);
 
     SetSizerAndFit(top);
-    // The box never outgrows the screen; the text scrolls within it.
+    // The box never outgrows the screen; the table scrolls within it.
     const wxSize size = GetSize();
     SetSize(std::min(size.x, screen.width * 9 / 10), std::min(size.y, screen.height * 9 / 10));
     SetMaxSize(wxSize(screen.width, screen.height));
@@ -91,8 +172,9 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& report)
 wxString RunResultDialog::ReportText() const
 {
     wxString text = headline + "\n";
-    if (!counts.empty())
-        text += counts + "\n";
+    for (const wxString& line : {counts, topicCounts})
+        if (!line.empty())
+            text += line + "\n";
     if (!details.empty())
         text += "\n" + details;
     return text;
@@ -110,7 +192,8 @@ bool RunResultDialog::SaveReport(const wxString& path) const
 
 void RunResultDialog::OnSaveReport(wxCommandEvent&)
 {
-    wxFileDialog chooser(this, _("Save report"), wxEmptyString, "wextil-report.txt",
+    // Where the outputs are: the report is about them.
+    wxFileDialog chooser(this, _("Save report"), outputFolder, "wextil-report.txt",
                          _("Text files (*.txt)|*.txt|All files|*"),
                          wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (chooser.ShowModal() != wxID_OK)

@@ -54,6 +54,7 @@ private:
     wxStaticText* levelsLabel;
     wxDirPickerCtrl* outputPicker;
     wxBoxSizer* buttonSizer;
+    wxPanel* windowPanel; // the one background of every control
 
     long progressDelay = 500;
     RunProgress* running = nullptr; // the run in progress, if any
