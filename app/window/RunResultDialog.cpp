@@ -99,20 +99,32 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& report)
             columns[4].push_back(row.model);
         }
         const int flags = wxDATAVIEW_COL_RESIZABLE | wxDATAVIEW_COL_SORTABLE;
-        const int icon = wxArtProvider::GetSizeHint(wxART_LIST, this).x + GetCharWidth();
+        // The kind's icon as the table draws it, beside its word.
+        const int icon = kindIcon(BatchFinding::warning).GetPreferredLogicalSizeFor(this).x +
+                         2 * GetCharWidth();
+        const int atMost[5] = {12, 24, 40, 64, 24};
+        int widths[5];
         int tableWidth = 0;
-        const int atMost[5] = {12, 24, 40, 80, 26};
         for (int column = 0; column < 5; ++column) {
-            int width = columnWidth(this, names[column], columns[column], atMost[column]);
-            if (column == 0) {
-                width += icon;
-                table->AppendIconTextColumn(names[column], wxDATAVIEW_CELL_INERT, width,
+            widths[column] = columnWidth(this, names[column], columns[column], atMost[column]) +
+                             (column == 0 ? icon : 0);
+            tableWidth += widths[column];
+        }
+        // Within the screen: what happened gives up width first (the line below the
+        // table shows it whole).
+        const int room = screen.width * 85 / 100 - 40;
+        if (tableWidth > room) {
+            const int narrower = std::max(GetCharWidth() * 24, widths[3] - (tableWidth - room));
+            tableWidth -= widths[3] - narrower;
+            widths[3] = narrower;
+        }
+        for (int column = 0; column < 5; ++column) {
+            if (column == 0)
+                table->AppendIconTextColumn(names[column], wxDATAVIEW_CELL_INERT, widths[column],
                                             wxALIGN_LEFT, flags);
-            } else {
-                table->AppendTextColumn(names[column], wxDATAVIEW_CELL_INERT, width,
+            else
+                table->AppendTextColumn(names[column], wxDATAVIEW_CELL_INERT, widths[column],
                                         wxALIGN_LEFT, flags);
-            }
-            tableWidth += width;
         }
         // A long sentence is cut at its end; the line below the table shows it whole.
         if (wxDataViewRenderer* renderer = table->GetColumn(3)->GetRenderer())
@@ -128,7 +140,7 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& report)
         }
         const int shownRows = std::min(std::max(int(rows.size()), 4), 16);
         const int rowHeight = GetCharHeight() + GetCharHeight() / 2 + 4;
-        table->SetMinSize(wxSize(std::min(tableWidth + 30, screen.width * 85 / 100),
+        table->SetMinSize(wxSize(tableWidth + 30,
                                  rowHeight * (shownRows + 1) + 10));
         top->Add(table, 1, wxLEFT | wxRIGHT | wxEXPAND, 10);
 
