@@ -170,9 +170,8 @@ wextilFrame::wextilFrame(wxWindow* parent, wxWindowID id)
 
     // What a user of a desktop tool expects around it: the labels name their fields
     // for screen readers, Alt+L and Alt+O (the labels' underlined letters) move to
-    // them wherever the focus is, Enter in a field starts the
-    // run, the browse buttons say what they choose, a close request during a run
-    // is heard.
+    // them wherever the focus is, Enter in a field starts the run, the browse
+    // buttons say what they choose, a close request during a run is heard.
     labelField(levelsLabel, levelsPicker->GetTextCtrl());
     labelField(outputLabel, outputPicker->GetTextCtrl());
     levelsPicker->GetPickerCtrl()->SetToolTip(_("Choose the levels folder"));
