@@ -42,9 +42,17 @@ wxBitmapBundle kindIcon(BatchFinding::Kind kind)
 int columnWidth(wxWindow* window, const wxString& title, const std::vector<wxString>& texts,
                 int atMost)
 {
-    int widest = window->GetTextExtent(title).x;
+    // Measured are the longest few: a run may have thousands of rows.
+    std::vector<const wxString*> longest;
     for (const wxString& text : texts)
-        widest = std::max(widest, window->GetTextExtent(text).x);
+        longest.push_back(&text);
+    const size_t measured = std::min<size_t>(longest.size(), 8);
+    std::partial_sort(
+        longest.begin(), longest.begin() + measured, longest.end(),
+        [](const wxString* a, const wxString* b) { return a->length() > b->length(); });
+    int widest = window->GetTextExtent(title).x;
+    for (size_t i = 0; i < measured; ++i)
+        widest = std::max(widest, window->GetTextExtent(*longest[i]).x);
     return std::min(widest, window->GetCharWidth() * atMost) + 2 * window->GetCharWidth();
 }
 
@@ -129,15 +137,27 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& report)
         // A long sentence is cut at its end; the line below the table shows it whole.
         if (wxDataViewRenderer* renderer = table->GetColumn(3)->GetRenderer())
             renderer->EnableEllipsize(wxELLIPSIZE_END);
+        // The rows go into a store first, which the table then takes whole: cheaper
+        // than telling the table of each row as it comes. One icon per kind, looked
+        // up once.
+        auto* store = new wxDataViewListStore;
+        store->AppendColumn("wxDataViewIconText");
+        for (int column = 1; column < 5; ++column)
+            store->AppendColumn("string");
+        const wxBitmapBundle icons[3] = {kindIcon(BatchFinding::failure),
+                                         kindIcon(BatchFinding::skipped),
+                                         kindIcon(BatchFinding::warning)};
         for (size_t i = 0; i < rows.size(); ++i) {
             wxVector<wxVariant> values;
             wxVariant kind;
-            kind << wxDataViewIconText(columns[0][i], kindIcon(rows[i].kind));
+            kind << wxDataViewIconText(columns[0][i], icons[rows[i].kind]);
             values.push_back(kind);
             for (int column = 1; column < 5; ++column)
                 values.push_back(wxVariant(columns[column][i]));
-            table->AppendItem(values);
+            store->AppendItem(values);
         }
+        table->AssociateModel(store);
+        store->DecRef();
         const int shownRows = std::min(std::max(int(rows.size()), 4), 16);
         const int rowHeight = GetCharHeight() + GetCharHeight() / 2 + 4;
         table->SetMinSize(wxSize(tableWidth + 30,
