@@ -451,6 +451,8 @@ TEST_F(BatchRunTest, WarningsSayWhatHappenedInPlainWords)
             for (size_t at = line.find(tree.output()); at != std::string::npos;
                  at = line.find(tree.output()))
                 line.replace(at, tree.output().size(), "OUT");
+            // Windows joins the output's name with a backslash.
+            std::replace(line.begin(), line.end(), '\\', '/');
             warnings.push_back(line);
         }
         EXPECT_EQ(warnings, c.warnings);
