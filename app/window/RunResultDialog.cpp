@@ -164,13 +164,15 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& report)
                                  rowHeight * (shownRows + 1) + 10));
         top->Add(table, 1, wxLEFT | wxRIGHT | wxEXPAND, 10);
 
-        // The whole sentence of the row chosen, wrapped.
-        auto* sentence = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
+        // The whole sentence of the row chosen, wrapped; the first row is chosen at
+        // the start.
+        sentence = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                         wxDefaultSize,
-                                        wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP | wxTE_NO_VSCROLL);
+                                        wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP |
+                                            wxTE_NO_VSCROLL);
         sentence->SetMinSize(wxSize(-1, sentence->GetCharHeight() * 3 + 10));
         top->Add(sentence, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 10);
-        table->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this, sentence](wxDataViewEvent&) {
+        auto showSentence = [this] {
             const int row = table->GetSelectedRow();
             if (row == wxNOT_FOUND) {
                 sentence->Clear();
@@ -180,8 +182,13 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& report)
             const wxString model = table->GetTextValue(unsigned(row), 4);
             if (!model.empty())
                 text += " (first: " + model + ")";
-            sentence->ChangeValue(table->GetTextValue(unsigned(row), 2) + ": " + text);
-        });
+            const wxString source = table->GetTextValue(unsigned(row), 2);
+            sentence->ChangeValue(source.empty() ? text : source + ": " + text);
+        };
+        table->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED,
+                    [showSentence](wxDataViewEvent&) { showSentence(); });
+        table->SelectRow(0);
+        showSentence();
 
         const wxString save = wxGetTranslation(wxString::FromUTF8("Save report\xE2\x80\xA6"));
         buttons->Add(new wxButton(this, wxID_SAVE, save), 0, wxRIGHT, 10);
@@ -199,6 +206,11 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& report)
     SetMaxSize(wxSize(screen.width, screen.height));
     CentreOnParent();
     ok->SetFocus();
+}
+
+wxString RunResultDialog::GetChosenSentence() const
+{
+    return sentence ? sentence->GetValue() : wxString();
 }
 
 wxString RunResultDialog::ReportText() const

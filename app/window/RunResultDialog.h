@@ -5,6 +5,7 @@
 
 class RunReport;
 class wxDataViewListCtrl;
+class wxTextCtrl;
 
 // The box at the end of every batch run: a headline saying what happened, the
 // counts, and, when there were failures, skips or warnings, every one of them as a
@@ -24,6 +25,8 @@ public:
     bool IsError() const { return error; }
     // The table of findings; null when the run had none.
     wxDataViewListCtrl* GetTable() const { return table; }
+    // The whole sentence of the row chosen in the table, shown below it.
+    wxString GetChosenSentence() const;
 
     // The report as the file "Save report…" writes: headline, counts, rows.
     wxString ReportText() const;
@@ -40,4 +43,5 @@ private:
     wxString outputFolder;
     bool error;
     wxDataViewListCtrl* table = nullptr;
+    wxTextCtrl* sentence = nullptr;
 };

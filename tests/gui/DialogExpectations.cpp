@@ -47,6 +47,7 @@ int ExpectResult::OnInvoked(RunResultDialog* dialog) const
     record->topicCounts = dialog->GetTopicCounts();
     record->details = dialog->GetDetails();
     record->error = dialog->IsError();
+    record->chosenSentence = dialog->GetChosenSentence();
     record->columns.clear();
     record->rows.clear();
     if (wxDataViewListCtrl* table = dialog->GetTable()) {

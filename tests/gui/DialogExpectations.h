@@ -77,6 +77,7 @@ struct ShownResult {
     std::vector<std::string> rows;
     bool iconsShown = true;
     bool columnsSort = true;
+    wxString chosenSentence; // below the table, of the row chosen
     wxSize size;         // the box's size as it would be shown
     wxRect screen;       // the client area of the screen
 };

@@ -527,6 +527,9 @@ TEST_F(wextilFrameTest, LossIsToldOnceAtTheEnd)
         << result.rows[1];
     EXPECT_EQ(result.topicCounts,
               "1 output with vertices beyond the COL2 range, 1 with models outside their bounds");
+    EXPECT_TRUE(result.chosenSentence.StartsWith("A/far.col: 1 vertex component outside"));
+    EXPECT_TRUE(result.chosenSentence.EndsWith(" on that axis (first: \"far\")"))
+        << result.chosenSentence.utf8_string();
     EXPECT_EQ(folderEntries(root / "out"), (std::vector<std::string>{"A.col", "B.col"}));
     EXPECT_TRUE(button()->IsEnabled());
 }
@@ -659,6 +662,8 @@ TEST_F(wextilFrameTest, ResultTableListsEveryFindingByOutputThenSource)
               }));
     EXPECT_TRUE(result.iconsShown);
     EXPECT_TRUE(result.columnsSort);
+    // The first row is chosen: its whole sentence stands below the table.
+    EXPECT_EQ(result.chosenSentence, "p.col: not a regular file");
 }
 
 // Presses Cancel on the progress dialog, or closes the main window, as soon as the
