@@ -34,6 +34,8 @@ public:
     // True when a file (or a link, not followed) has the final name now; `id` is
     // that file, the one `commit` would replace.
     bool finalNameTaken(FileId& id) const;
+    // After finalNameTaken found the name taken: true when a link has it.
+    bool finalNameIsLink() const { return finalNameLink; }
 
     // Hands the `bytes` written to the disk, on the thread that wrote them, so that
     // the disk works while later files convert. On Linux the writeback of a large
@@ -73,6 +75,7 @@ private:
     // What finalNameTaken found, so that a commit right after it need not ask again.
     mutable bool finalNameKnown = false;
     mutable unsigned finalNameMode = 0; // 0: no regular file there
+    mutable bool finalNameLink = false;
     bool committed = false;
 };
 

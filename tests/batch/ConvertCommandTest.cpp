@@ -441,6 +441,39 @@ TEST(ConvertCommandTest, OwnSourceIsNeverReplaced)
     }
 }
 
+// LEVELS and OUTPUT one folder, and a link there named like a folder's output that
+// leads to a source outside (listed as a source of the run too): at any --jobs the
+// folder's output fails, the link stays, and the source behind it converts from
+// itself, never from an output of the run.
+TEST(ConvertCommandTest, LinkToASourceAtAnOutputNameStaysAtAnyJobs)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        TempDir dir;
+        std::string levels = dir / "lv";
+        writeFile(dir / "lv/A/x.col", sourceFile({model(3)}));
+        std::vector<uint8_t> outside = sourceFile({cleanModel("a"), cleanModel("b")});
+        writeFile(dir / "keep/s.col", outside);
+        makeLink(dir / "lv/A.col", "../keep/s.col");
+
+        Result result = runConvert({"--keep-going", "--jobs", jobs, levels, levels});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, dir / "lv/A/x.col" + ": the output " + dir / "lv/A.col" +
+                                  " would replace the source " + dir / "lv/A.col" +
+                                  " of this run; it was not written and the source is left as "
+                                  "it was\n")
+            << result.err;
+        EXPECT_EQ(result.out.rfind("1 files converted, 1 failed, 2 models", 0), 0u) << result.out;
+        EXPECT_EQ(std::filesystem::read_symlink(dir / "lv/A.col"), "../keep/s.col");
+        EXPECT_EQ(readFile(dir / "keep/s.col"), outside);
+        EXPECT_EQ(readFile(dir / "lv/lv.col").size(), 2 * 128u);
+    }
+#endif
+}
+
 // Run as a user that modes apply to: a folder that can be read but not searched, or
 // not read at all, hides sources. That is told, and the run fails.
 TEST(ConvertCommandTest, FoldersThatCannotBeExaminedFailTheRun)

@@ -83,6 +83,13 @@ void removeDeepTree(const std::string& root)
         removeContents(folder);
     ::rmdir(root.c_str());
 }
+
+void makeLink(const std::string& path, const std::string& target)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (::symlink(target.c_str(), path.c_str()) != 0)
+        throw std::runtime_error("cannot make the link " + path + " to " + target);
+}
 #endif
 
 SourceModel cleanModel(const std::string& name)

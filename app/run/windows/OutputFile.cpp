@@ -194,6 +194,7 @@ bool OutputFile::finalNameTaken(FileId& id) const
 {
     // A link at the final name is the file replaced, not what it leads to.
     PathInformation information = pathInformation(finalPath, false);
+    finalNameLink = information.found && information.link;
     if (!information.found)
         return false;
     id = information.id;
