@@ -580,6 +580,48 @@ TEST_F(BatchRunTest, LinkAtAnOutputNameOnTheWayToASourceStays)
 #endif
 }
 
+// Each folder's entries in the byte order of their names, its sub-folders before its
+// files, whatever order they were made in and the system returns them in (Windows
+// folds letter case, Wine and ext4 give their own orders): the same tree gives the
+// same run everywhere, and the same source wins a shared output name.
+TEST_F(BatchRunTest, ListsEachFolderInTheByteOrderOfItsNames)
+{
+    Tree tree;
+    struct Made {
+        const char* name;
+        size_t models;
+    } made[] = {{"zeta/x.col", 1}, {"Alpha/x.col", 3}, {"_mid/x.col", 1},
+                {"\xc3\xa9t\xc3\xa9/x.col", 1}, {"Alpha/b.col", 2}, {"Alpha/a.col", 1},
+                {"Alpha/Sub/x.col", 1}, {"z.col", 1}, {"B.col", 1}};
+    for (const Made& file : made)
+        writeFile(tree.level(file.name),
+                  sourceFile(std::vector<SourceModel>(file.models, emptyModel())));
+    BatchRun run(wx(tree.levels()), wx(tree.output()), tree.observer);
+    std::vector<BatchJob> jobs = run.list();
+    std::vector<std::string> listed;
+    for (const BatchJob& job : jobs)
+        listed.push_back(job.sourcePath);
+    std::vector<std::string> expected;
+    for (const char* name : {"Alpha/Sub/x.col", "Alpha/a.col", "Alpha/b.col", "Alpha/x.col",
+                             "_mid/x.col", "zeta/x.col", "\xc3\xa9t\xc3\xa9/x.col", "B.col",
+                             "z.col"})
+        expected.push_back(tree.level(name));
+    EXPECT_EQ(listed, expected);
+
+    // Of the three sources of Alpha.col, Alpha/x.col comes last and wins; of L.col's
+    // two, z.col.
+    EXPECT_EQ(run.convert(jobs).files, jobs.size());
+    EXPECT_EQ(readFile(tree.out("Alpha.col")).size(), 3 * 108u);
+    EXPECT_EQ(tree.observer.notices,
+              (std::vector<std::string>{
+                  tree.level("Alpha/b.col") + ": replaced " + tree.out("Alpha.col") +
+                      ", converted before from " + tree.level("Alpha/a.col"),
+                  tree.level("Alpha/x.col") + ": replaced " + tree.out("Alpha.col") +
+                      ", converted before from " + tree.level("Alpha/b.col"),
+                  tree.level("z.col") + ": replaced " + tree.out("L.col") +
+                      ", converted before from " + tree.level("B.col")}));
+}
+
 // An output folder inside the levels tree, reached directly or through a link, is
 // not listed: a second run does not take the first run's outputs for sources.
 TEST_F(BatchRunTest, LeavesTheOutputFolderInsideTheLevelsOut)
@@ -869,9 +911,6 @@ RunRecord recordRun(const std::string& levels, const std::string& output, unsign
     SequenceObserver observer(output, stopAfter);
     BatchRun run(levels, output, observer);
     std::vector<BatchJob> jobs = run.list();
-    // A fixed order, whatever the directory order, puts the failure in the middle.
-    std::sort(jobs.begin(), jobs.end(),
-              [](const BatchJob& a, const BatchJob& b) { return a.sourcePath < b.sourcePath; });
     RunRecord record;
     record.summary = run.convert(jobs, keepGoing, workers);
     record.lines = observer.lines;

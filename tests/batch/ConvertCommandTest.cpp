@@ -740,14 +740,16 @@ TEST(ConvertCommandTest, EightJobsReportAndWriteAsOne)
                   std::string::npos)
             << results[0].err;
         EXPECT_NE(results[0].err.find("warning: replaced OUT/F"), std::string::npos);
-        // The listing is in directory order: the failure stops the run somewhere.
+        // The listing is in the byte order of the names: the failure stops the run
+        // after F0 to F3 and two files of F4.
         if (keepGoing) {
             EXPECT_EQ(outputs[0].size(), 8u);
             EXPECT_EQ(results[0].out.rfind("23 files converted, 1 failed, 46 models", 0), 0u)
                 << results[0].out;
         } else {
-            EXPECT_NE(results[0].out.find(" files converted, 1 failed, "), std::string::npos);
-            EXPECT_EQ(results[0].out.rfind("23 files", 0), std::string::npos);
+            EXPECT_EQ(outputs[0].size(), 5u);
+            EXPECT_EQ(results[0].out.rfind("14 files converted, 1 failed, 28 models", 0), 0u)
+                << results[0].out;
         }
     }
 }
