@@ -133,12 +133,14 @@ Result runConvert(const std::vector<std::string>& arguments, const ChildSetting&
 // How the child runs: `fileSizeLimit` (bytes, 0 for none) stands in for a disk that
 // fills up (writes past it fail with EFBIG); `folder` is its working folder;
 // `unprivileged` drops root's rights (modes then matter); `stdoutTo` replaces the
-// captured stdout ("closed" closes it).
+// captured stdout ("closed" closes it); `stderrToClosedPipe` makes stderr a pipe
+// whose reader has ended before the child writes.
 struct ChildSetting {
     rlim_t fileSizeLimit = 0;
     std::string folder;
     bool unprivileged = false;
     std::string stdoutTo;
+    bool stderrToClosedPipe = false;
 };
 
 // The user id the unprivileged child runs as when the tests run as root.
@@ -160,14 +162,21 @@ Child startConvert(const std::vector<std::string>& arguments, const TempDir& cap
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
+    int pipeEnds[2] = {-1, -1};
+    if (setting.stderrToClosedPipe && ::pipe(pipeEnds) == 0)
+        ::close(pipeEnds[0]);
     child.pid = ::fork();
     if (child.pid == 0) {
         int in = ::open("/dev/null", O_RDONLY);
         bool ownStdout = !setting.stdoutTo.empty() && setting.stdoutTo != "closed";
         int out = ::open(ownStdout ? setting.stdoutTo.c_str() : child.outPath.c_str(),
                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = ::open(child.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = setting.stderrToClosedPipe
+                      ? pipeEnds[1]
+                      : ::open(child.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(in, 0), ::dup2(out, 1), ::dup2(err, 2);
+        // A test process that ignores SIGPIPE would pass that on through exec.
+        ::signal(SIGPIPE, SIG_DFL);
         if (setting.stdoutTo == "closed")
             ::close(1);
         if (setting.fileSizeLimit) {
@@ -183,6 +192,8 @@ Child startConvert(const std::vector<std::string>& arguments, const TempDir& cap
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    if (pipeEnds[1] >= 0)
+        ::close(pipeEnds[1]);
     return child;
 }
 
@@ -579,6 +590,37 @@ TEST(ConvertCommandTest, ReportThatCannotBeWrittenOrMissingOutputFolderFails)
     Result missing = runConvert({empty.path(), empty / "nowhere"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, empty / "nowhere" + ": the output folder does not exist\n");
+}
+
+// A report stream whose reader has gone (`wextil-convert ... 2>&1 >/dev/null | head
+// -1`) does not end the run: every file is converted, and the run ends with status 1
+// as its report could not be written.
+TEST(ConvertCommandTest, ClosedReportStreamStopsTheReportNotTheWork)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no signal ends a Windows program that writes to a closed pipe";
+#else
+    Levels tree;
+    const int sources = 200;
+    // Each source gives a warning line: nothing to collide with.
+    for (int i = 0; i < sources; ++i)
+        writeFile(tree.level("F" + std::to_string(i) + "/x.col"), sourceFile({model(), model()}));
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        std::string output = tree.dir / (std::string("out") + jobs);
+        std::filesystem::create_directory(output);
+        ChildSetting setting;
+        setting.stderrToClosedPipe = true;
+        Result result = runConvert({"--jobs", jobs, tree.levels, output}, setting);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out.rfind("200 files converted, 0 failed, 400 models", 0), 0u)
+            << result.out;
+        std::vector<std::string> names = folderEntries(output);
+        EXPECT_EQ(names.size(), size_t(sources));
+        for (const std::string& name : names)
+            ASSERT_EQ(readFile(output + "/" + name).size(), 2 * 108u) << name;
+    }
+#endif
 }
 
 // Runs killed at all moments while they replace earlier outputs: whatever the moment,
