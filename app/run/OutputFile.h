@@ -22,7 +22,8 @@ public:
         namedTemporary,       // the fallback, also chosen by tests to exercise it
     };
 
-    // Throws RsString "failed to open file %s for binary writing" with the final path.
+    // Throws RsString "failed to open file %s for binary writing: REASON" with the
+    // final path and the system's reason (no descriptor left, no space, no folder).
     explicit OutputFile(const std::string& finalPath, Kind kind = unnamedWherePossible);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;

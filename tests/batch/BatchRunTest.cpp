@@ -275,7 +275,8 @@ TEST_F(BatchRunTest, MissingOutputFolderFailsNamingTheOutputAndCreatesNothing)
     EXPECT_EQ(summary.failed, 1u);
     EXPECT_EQ(tree.observer.failures,
               std::vector<std::string>{tree.level("A/x.col") + ": failed to open file " +
-                                       (tree.dir / "nowhere/A.col") + " for binary writing"});
+                                       (tree.dir / "nowhere/A.col") + " for binary writing: " +
+                                       missingFolderReason()});
     EXPECT_FALSE(fileExists(missing));
 }
 
@@ -318,7 +319,8 @@ TEST_F(BatchRunTest, FilesThatChangeBetweenListingAndReadingFailNamingTheFile)
             expected = ": file " + source + " changed since it was listed";
         } else if (change == outputVanishes) {
             std::filesystem::remove(tree.output());
-            expected = ": failed to open file " + tree.out("A.col") + " for binary writing";
+            expected = ": failed to open file " + tree.out("A.col") + " for binary writing: " +
+                       missingFolderReason();
         } else {
 #ifdef _WIN32
             continue; // no named pipes in Windows folders

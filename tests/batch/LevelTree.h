@@ -26,6 +26,10 @@ void writeFileAtDepth(const std::string& root, const std::string& name, size_t d
 // for Linux only (see LevelTree.cpp).
 void removeDeepTree(const std::string& root);
 
+// The system's reason, as the run gives it, why a file cannot be created in a folder
+// that does not exist.
+std::string missingFolderReason();
+
 // A symbolic link at `path` (its folders made) to `target`, taken as it is written.
 // Linux only: Windows asks a privilege for symbolic links.
 void makeLink(const std::string& path, const std::string& target);
