@@ -47,6 +47,12 @@ void SourceListing::walk(std::vector<Folder>& stack)
             continue;
         }
         Source folder = std::move(top.folders[top.next++]);
+        std::vector<FileId> links;
+        auto linked = folderLinks.empty() ? folderLinks.end() : folderLinks.find(folder.path);
+        if (linked != folderLinks.end()) {
+            links = std::move(linked->second);
+            folderLinks.erase(linked);
+        }
         if (above.count(folder.id)) {
             skip(folder.path, "skipped: this folder holds itself through a link (a link loop)",
                  false);
@@ -62,7 +68,7 @@ void SourceListing::walk(std::vector<Folder>& stack)
         } else if (int error = enter(folder.path, folder.folderName, folder.id, stack)) {
             skip(folder.path, withReason("skipped: the folder cannot be opened", error), true);
         } else {
-            stack.back().links = std::move(folder.links);
+            stack.back().links = std::move(links);
         }
     }
 }

@@ -21,7 +21,6 @@ public:
         std::string path;       // the bytes to open the file by
         std::string folderName; // names its output
         FileId id;              // the file the name led to when listed
-        std::vector<FileId> links; // of a folder: the links its path was resolved through
     };
 
     explicit SourceListing(BatchObserver& observer);
@@ -82,4 +81,7 @@ private:
     size_t folders = 0;
     std::unordered_map<FileId, unsigned, FileIdHash> entries; // how often each was entered
     std::unordered_set<FileId, FileIdHash> above;             // the folders on the current path
+    // The links each folder entry that is one resolves through, by the entry's path,
+    // until the folder is entered: few trees have any.
+    std::unordered_map<std::string, std::vector<FileId>> folderLinks;
 };

@@ -126,8 +126,10 @@ int SourceListing::enter(const std::string& path, const std::string& name, const
                 skip(entryPath, withReason("skipped: it cannot be examined", error), true);
             }
         } else if (S_ISDIR(status.st_mode)) {
-            folder.folders.push_back(
-                {entryPath, entryName, fileIdOf(status), linksOf(entryPath, entry->d_type)});
+            std::vector<FileId> links = linksOf(entryPath, entry->d_type);
+            if (!links.empty())
+                folderLinks[entryPath] = std::move(links);
+            folder.folders.push_back({entryPath, entryName, fileIdOf(status)});
         } else if (source && !S_ISREG(status.st_mode)) {
             // Opening a named pipe would wait for a writer for ever.
             skip(entryPath, "skipped: not a regular file", false);
@@ -136,7 +138,7 @@ int SourceListing::enter(const std::string& path, const std::string& name, const
         } else if (source) {
             for (const FileId& link : linksOf(entryPath, entry->d_type))
                 linksOnTheWay.emplace(link, fileIdOf(status));
-            folder.files.push_back({entryPath, name, fileIdOf(status), {}});
+            folder.files.push_back({entryPath, name, fileIdOf(status)});
         }
         errno = 0;
     }

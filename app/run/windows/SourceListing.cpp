@@ -151,8 +151,10 @@ int SourceListing::enter(const std::string& path, const std::string& name, const
             else if (source)
                 skip(entryPath, "skipped: the file cannot be read (a broken link?)", false);
         } else if (information.folder) {
-            folder.folders.push_back({entryPath, entryName, information.id,
-                                      linksOf(entryPath, found.dwFileAttributes)});
+            std::vector<FileId> links = linksOf(entryPath, found.dwFileAttributes);
+            if (!links.empty())
+                folderLinks[entryPath] = std::move(links);
+            folder.folders.push_back({entryPath, entryName, information.id});
         } else if (source && name.empty()) {
             skip(entryPath, "skipped: no folder holds this file to name its output after", false);
         } else if (source) {
@@ -160,7 +162,7 @@ int SourceListing::enter(const std::string& path, const std::string& name, const
             // a regular one.
             for (const FileId& link : linksOf(entryPath, found.dwFileAttributes))
                 linksOnTheWay.emplace(link, information.id);
-            folder.files.push_back({entryPath, name, information.id, {}});
+            folder.files.push_back({entryPath, name, information.id});
         }
     }
     if (search != INVALID_HANDLE_VALUE) {
