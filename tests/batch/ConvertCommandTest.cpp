@@ -452,35 +452,57 @@ TEST(ConvertCommandTest, OwnSourceIsNeverReplaced)
     }
 }
 
-// LEVELS and OUTPUT one folder, and a link there named like a folder's output that
-// leads to a source outside (listed as a source of the run too): at any --jobs the
-// folder's output fails, the link stays, and the source behind it converts from
-// itself, never from an output of the run.
+// A link at an output name that the run must leave: in LEVELS = OUTPUT, a link
+// named like a folder's output that leads to a source outside (listed as a source of
+// the run too); or, into a separate OUTPUT, a link there that a source's chain of
+// links passes. At any --jobs that folder's output fails, the link stays, and the
+// source behind it converts from itself, never from an output of the run.
 TEST(ConvertCommandTest, LinkToASourceAtAnOutputNameStaysAtAnyJobs)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "symbolic links need a privilege on Windows";
 #else
-    for (const char* jobs : {"1", "8"}) {
-        SCOPED_TRACE(std::string("--jobs ") + jobs);
-        TempDir dir;
-        std::string levels = dir / "lv";
-        writeFile(dir / "lv/A/x.col", sourceFile({model(3)}));
-        std::vector<uint8_t> outside = sourceFile({cleanModel("a"), cleanModel("b")});
-        writeFile(dir / "keep/s.col", outside);
-        makeLink(dir / "lv/A.col", "../keep/s.col");
+    struct Case {
+        const char* name;
+        const char* output;
+        std::vector<std::pair<const char*, const char*>> links; // made in this order
+        const char* refused;   // the source whose output fails
+        const char* outputName;
+        const char* source;    // the source it would replace
+        const char* converted; // the output of the source outside
+    } cases[] = {
+        {"levels and output one folder", "lv", {{"lv/A.col", "../keep/s.col"}}, "lv/A/x.col",
+         "lv/A.col", "lv/A.col", "lv/lv.col"},
+        {"a separate output folder", "out",
+         {{"out/A.col", "../keep/s.col"}, {"lv/H/y.col", "../../out/A.col"}}, "lv/A/x.col",
+         "out/A.col", "lv/H/y.col", "out/H.col"},
+    };
+    for (const Case& c : cases) {
+        for (const char* jobs : {"1", "8"}) {
+            SCOPED_TRACE(std::string(c.name) + ", --jobs " + jobs);
+            TempDir dir;
+            writeFile(dir / "lv/A/x.col", sourceFile({model(3)}));
+            std::vector<uint8_t> outside = sourceFile({cleanModel("a"), cleanModel("b")});
+            writeFile(dir / "keep/s.col", outside);
+            for (const auto& [path, target] : c.links)
+                makeLink(dir / path, target);
+            std::filesystem::create_directories(dir / c.output);
 
-        Result result = runConvert({"--keep-going", "--jobs", jobs, levels, levels});
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, dir / "lv/A/x.col" + ": the output " + dir / "lv/A.col" +
-                                  " would replace the source " + dir / "lv/A.col" +
-                                  " of this run; it was not written and the source is left as "
-                                  "it was\n")
-            << result.err;
-        EXPECT_EQ(result.out.rfind("1 files converted, 1 failed, 2 models", 0), 0u) << result.out;
-        EXPECT_EQ(std::filesystem::read_symlink(dir / "lv/A.col"), "../keep/s.col");
-        EXPECT_EQ(readFile(dir / "keep/s.col"), outside);
-        EXPECT_EQ(readFile(dir / "lv/lv.col").size(), 2 * 128u);
+            Result result =
+                runConvert({"--keep-going", "--jobs", jobs, dir / "lv", dir / c.output});
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err, dir / c.refused + ": the output " + dir / c.outputName +
+                                      " would replace the source " + dir / c.source +
+                                      " of this run; it was not written and the source is "
+                                      "left as it was\n")
+                << result.err;
+            EXPECT_EQ(result.out.rfind("1 files converted, 1 failed, 2 models", 0), 0u)
+                << result.out;
+            for (const auto& [path, target] : c.links)
+                EXPECT_EQ(std::filesystem::read_symlink(dir / path), target);
+            EXPECT_EQ(readFile(dir / "keep/s.col"), outside);
+            EXPECT_EQ(readFile(dir / c.converted).size(), 2 * 128u);
+        }
     }
 #endif
 }
