@@ -402,8 +402,8 @@ private:
         std::vector<std::string> lines;
         if (survey.badIndexFaces)
             lines.push_back(counted(survey.badIndexFaces, "face", "faces") +
-                            " not drawn: they refer to a vertex the model does not have, and the "
-                            "game cannot draw them either");
+                            " not drawn: they refer to a vertex the model does not have (the game "
+                            "cannot draw them)");
         if (survey.notFiniteFaces)
             lines.push_back(counted(survey.notFiniteFaces, "face", "faces") +
                             " not drawn: a corner has a coordinate that is not a finite number");
