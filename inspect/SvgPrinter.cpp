@@ -28,11 +28,17 @@ bool finite(const Vertex& v)
 }
 
 // Every number written into the drawing goes through here: coordinates of what is
-// drawn lie inside the drawing, and the bound keeps any number that did not short.
+// drawn lie inside the drawing, and the bound keeps any number short (at most 11
+// characters with one decimal, "-10000000.0") even if one did not.
+double bounded(double value)
+{
+    return std::isfinite(value) ? std::clamp(value, -1e7, 1e7) : 0.0;
+}
+
 std::string pixels(double value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", std::isfinite(value) ? std::clamp(value, -1e7, 1e7) : 0.0);
+    std::snprintf(text, sizeof text, "%.1f", bounded(value));
     return text;
 }
 
@@ -337,26 +343,30 @@ private:
             nameX = std::min(nameX, x);
             nameY = std::min(nameY, y);
         };
-        std::string line;
         for (uint32_t i = 0; i < model.faces.count; ++i) {
             const ColFace& face = model.faces.data[i];
             if (!Survey::indicesGood(model, face) || !Survey::cornersFinite(model, face))
                 continue;
-            const Vertex &a = vertices[face.a], &b = vertices[face.b], &c = vertices[face.c];
-            line = "<path class=\"";
-            if (survey.byMaterial()) {
-                line += "m" + std::to_string(face.surface.material);
-            } else {
-                double level = ((double(a.z) + b.z + c.z) / 3.0 - low) / range * shades;
-                line += "s" + std::to_string(int(std::clamp(level, 0.0, shades - 1.0)));
-            }
-            line += "\" d=\"M";
-            const Vertex* corners[3] = {&a, &b, &c};
+            const Vertex* corners[3] = {&vertices[face.a], &vertices[face.b], &vertices[face.c]};
+            double at[6];
             for (int k = 0; k < 3; ++k) {
-                double x = view.x(corners[k]->x), y = view.y(view.along(*corners[k]));
-                place(x, y);
-                line += pixels(x) + " " + pixels(y) + (k == 2 ? "z\"/>\n" : " ");
+                at[2 * k] = bounded(view.x(corners[k]->x));
+                at[2 * k + 1] = bounded(view.y(view.along(*corners[k])));
+                place(at[2 * k], at[2 * k + 1]);
             }
+            int shade = face.surface.material;
+            if (!survey.byMaterial()) {
+                double level = ((double(corners[0]->z) + corners[1]->z + corners[2]->z) / 3.0 - low) /
+                               range * shades;
+                shade = int(std::clamp(level, 0.0, shades - 1.0));
+            }
+            // The most a line takes: 24 bytes of markup, a class of 4, six numbers
+            // of at most 11 and their 5 spaces: 99 bytes. The face lines are most of
+            // a large drawing, so they are formatted in one call each.
+            char line[128];
+            std::snprintf(line, sizeof line, "<path class=\"%c%d\" d=\"M%.1f %.1f %.1f %.1f %.1f %.1fz\"/>\n",
+                          survey.byMaterial() ? 'm' : 's', shade, at[0], at[1], at[2], at[3], at[4],
+                          at[5]);
             out << line;
         }
         for (uint32_t i = 0; i < model.spheres.count; ++i) {
