@@ -18,7 +18,9 @@ constexpr double maxDrawingHeight = 1600;
 constexpr double minimumWidth = 760;  // room for the legend
 constexpr double left = 80;           // room for the ticks' labels
 constexpr double margin = 40;
-constexpr double gap = 70;            // between the two views
+constexpr double rightMargin = 70;   // room for the X axis's name
+constexpr double gap = 80;            // between the two views
+constexpr double captionRise = 22;    // a view's caption above it, clear of the names
 constexpr double legendLine = 22;
 constexpr double materialEntryWidth = 110;
 
@@ -42,11 +44,15 @@ std::string pixels(double value)
     return text;
 }
 
-// A length or coordinate in metres for a label.
-std::string metres(double value)
+// A length or coordinate in metres for a label: a tick's round value as it is,
+// a measured one (`tenths`) to a tenth of a metre.
+std::string metres(double value, bool tenths = false)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", std::abs(value) < 1e-9 ? 0.0 : value);
+    if (tenths && std::abs(value) < 1e9)
+        std::snprintf(text, sizeof text, "%.1f", value);
+    else
+        std::snprintf(text, sizeof text, "%g", std::abs(value) < 1e-9 ? 0.0 : value);
     return text;
 }
 
@@ -223,9 +229,9 @@ public:
 
     void write(const std::vector<std::unique_ptr<ColModel>>& models)
     {
-        View top{extent, 1, scale, margin + 20};
+        View top{extent, 1, scale, margin + captionRise};
         View side{extent, 2, scale, top.top + top.height() + gap};
-        width = std::max(minimumWidth, left + top.width() + margin);
+        width = std::max(minimumWidth, left + top.width() + rightMargin);
         double scaleBarY = side.top + side.height() + 45;
         legendTop = scaleBarY + 40;
         double height = legendTop + legendHeight() + margin;
@@ -270,7 +276,7 @@ private:
     void drawView(const View& view, const std::vector<std::unique_ptr<ColModel>>& models,
                   const char* id, const char* caption, const char* upName)
     {
-        out << "<text x=\"" << pixels(left) << "\" y=\"" << pixels(view.top - 10) << "\">" << caption
+        out << "<text x=\"" << pixels(left) << "\" y=\"" << pixels(view.top - captionRise) << "\">" << caption
             << "</text>\n<g id=\"" << id << "\">\n";
         drawAxes(view, upName);
         for (const auto& model : models)
@@ -299,8 +305,8 @@ private:
                 << "\" y=\"" << y << "\" dy=\"4\" text-anchor=\"end\">" << metres(at)
                 << "</text>\n";
         }
-        out << "<text x=\"" << pixels(right + 6) << "\" y=\"" << pixels(bottom + 17)
-            << "\">X (m)</text><text x=\"" << pixels(left - 8) << "\" y=\"" << pixels(view.top - 10)
+        out << "<text x=\"" << pixels(right + 20) << "\" y=\"" << pixels(bottom + 17)
+            << "\">X (m)</text><text x=\"" << pixels(left - 8) << "\" y=\"" << pixels(view.top - captionRise)
             << "\" text-anchor=\"end\">" << upName << " (m)</text>\n</g>\n";
         bool originX = extent.low[0] <= 0 && 0 <= extent.low[0] + extent.range(0);
         bool originUp = extent.low[view.up] <= 0 && 0 <= extent.low[view.up] + extent.range(view.up);
@@ -469,8 +475,9 @@ private:
                     << pixels(y - 7) << "\" width=\"10\" height=\"14\"/>\n";
             text(left + 10 * shades + 10,
                  survey.anyFaceDrawn()
-                     ? "faces shaded by height: dark blue at Z " + metres(extent.low[2]) +
-                           " m, pale yellow at Z " + metres(extent.low[2] + extent.range(2)) + " m"
+                     ? "faces shaded by height: dark blue at Z " + metres(extent.low[2], true) +
+                           " m, pale yellow at Z " +
+                           metres(extent.low[2] + extent.range(2), true) + " m"
                      : "faces shaded by height (no faces drawn)");
             y += legendLine;
         }

@@ -95,7 +95,7 @@ TEST(SvgPrinterTest, LegendExplainsTheDrawing)
     Svg svg = drawn({&model});
     ASSERT_TRUE(svg.wellFormed) << svg.error;
     EXPECT_EQ(svg.triangleClasses["top"], (std::vector<std::string>{"s0", "s15"}));
-    EXPECT_TRUE(svg.legendHas("faces shaded by height: dark blue at Z -2 m, pale yellow at Z 10 m"));
+    EXPECT_TRUE(svg.legendHas("faces shaded by height: dark blue at Z -2.0 m, pale yellow at Z 10.0 m"));
     EXPECT_TRUE(svg.legendHas("a collision sphere"));
     EXPECT_TRUE(svg.legendHas("a model's bounding box, the model's name above it"));
     EXPECT_TRUE(svg.legendHas("a bounding box whose minimum lies above its maximum"));
