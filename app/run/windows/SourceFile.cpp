@@ -4,11 +4,15 @@
 #include <io.h>
 #include <windows.h>
 
+#include "FileInformation.h"
 #include "WideName.h"
 #include "serial/RsErrors.h"
 #include "serial/RsString.h"
 
-FILE* openSourceFile(const std::string& path)
+namespace {
+
+// `listed`: the file the name must lead to, or null for any.
+FILE* openRegularFile(const std::string& path, const FileId* listed)
 {
     // Opening never waits on Windows: a folder holds no named pipes (they live in
     // their own namespace, \\.\pipe\), and a device name such as CON opens at once.
@@ -22,6 +26,10 @@ FILE* openSourceFile(const std::string& path)
         ::CloseHandle(handle);
         throw RsString("file %s is not a regular file", 128, path.c_str());
     }
+    if (listed && !(fileIdOf(handle) == *listed)) {
+        ::CloseHandle(handle);
+        throw RsString("file %s changed since it was listed", 128, path.c_str());
+    }
     // Binary mode: text mode would turn 0D 0A into 0A and stop at a 0x1A byte.
     int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (descriptor < 0) {
@@ -34,4 +42,16 @@ FILE* openSourceFile(const std::string& path)
         throwOpenFailure(path.c_str(), false, true);
     }
     return file;
+}
+
+} // namespace
+
+FILE* openSourceFile(const std::string& path, const FileId& listed)
+{
+    return openRegularFile(path, &listed);
+}
+
+FILE* openSourceFile(const std::string& path)
+{
+    return openRegularFile(path, nullptr);
 }
