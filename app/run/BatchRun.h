@@ -14,6 +14,7 @@
 #include "OrderedPool.h"
 #include "collision/ColModelChecks.h"
 #include "collision/ColNameTable.h"
+#include "serial/RsErrors.h"
 
 class OutputFile;
 class RsFileOutStream;
@@ -101,10 +102,17 @@ private:
     // file an earlier output had the name, when one had. Throws RsString.
     bool commitFile(const std::vector<BatchJob>& jobs, const BatchJob& job, FileResult& result,
                     FileId& replacedId) const;
-    // Hands job `index`'s result to the observer and commits its output; false when
-    // the run ends after it.
-    bool deliver(const std::vector<BatchJob>& jobs, size_t index, FileResult& result,
-                 bool keepGoing, BatchSummary& summary);
+    // Converts jobs `first` to the last with `workers` threads; returns the job that
+    // failed for lack of a resource and is to be done again one file at a time (the
+    // jobs after it dropped unseen), or jobs.size() when none did.
+    size_t convertFrom(const std::vector<BatchJob>& jobs, size_t first, unsigned workers,
+                       bool keepGoing, BatchSummary& summary);
+    enum class Turn { goOn, stop, redoOneAtATime };
+    // Hands job `index`'s result to the observer and commits its output. With
+    // `mayRedo`, a failure for lack of a resource is not told: the job is to be done
+    // again one file at a time.
+    Turn deliver(const std::vector<BatchJob>& jobs, size_t index, FileResult& result,
+                 bool keepGoing, bool mayRedo, BatchSummary& summary);
     void tellLosses(const BatchJob& job, const FileResult& result) const;
     // Tells what the game checks found in an output just committed.
     void reportChecks(const BatchJob& job, const ColModelChecks& checks);
@@ -114,6 +122,8 @@ private:
     BatchObserver& observer;
     bool listed = false;
     double listingSeconds = 0;
+    size_t startedTold = 0;                // the last job told to the observer as started
+    RsShortage shortage = RsShortage::none; // what made the run go on one file at a time
     // The job whose source is `id`, or jobs.size() when none is.
     size_t jobWithSource(const FileId& id, size_t jobCount) const;
 

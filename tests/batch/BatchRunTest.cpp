@@ -275,7 +275,8 @@ TEST_F(BatchRunTest, MissingOutputFolderFailsNamingTheOutputAndCreatesNothing)
     EXPECT_EQ(summary.failed, 1u);
     EXPECT_EQ(tree.observer.failures,
               std::vector<std::string>{tree.level("A/x.col") + ": failed to open file " +
-                                       (tree.dir / "nowhere/A.col") + " for binary writing"});
+                                       (tree.dir / "nowhere/A.col") + " for binary writing: " +
+                                       notFoundReason(true)});
     EXPECT_FALSE(fileExists(missing));
 }
 
@@ -307,13 +308,15 @@ TEST_F(BatchRunTest, FilesThatChangeBetweenListingAndReadingFailNamingTheFile)
         std::string expected;
         if (change == vanish) {
             std::remove(source.c_str());
-            expected = ": failed to open file " + source + " for binary reading";
+            expected = ": failed to open file " + source + " for binary reading: " +
+                       notFoundReason(false);
         } else if (change == shrink) {
             std::filesystem::resize_file(source, 50);
             expected = ": failed reading 4 Byte from file";
         } else if (change == outputVanishes) {
             std::filesystem::remove(tree.output());
-            expected = ": failed to open file " + tree.out("A.col") + " for binary writing";
+            expected = ": failed to open file " + tree.out("A.col") + " for binary writing: " +
+                       notFoundReason(true);
         } else {
 #ifdef _WIN32
             continue; // no named pipes in Windows folders

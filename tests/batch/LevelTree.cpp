@@ -1,6 +1,10 @@
 #include "LevelTree.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include "app/run/windows/FileInformation.h"
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +12,7 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -97,4 +102,14 @@ SourceModel cleanModel(const std::string& name)
     std::copy(sphere, sphere + 4, model.boundingSphere);
     std::copy(box, box + 6, model.boundingBox);
     return model;
+}
+
+std::string notFoundReason(bool folderMissing)
+{
+#ifdef _WIN32
+    return systemMessage(folderMissing ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+#else
+    (void)folderMissing;
+    return std::strerror(ENOENT);
+#endif
 }

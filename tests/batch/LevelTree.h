@@ -30,3 +30,7 @@ void removeDeepTree(const std::string& root);
 // at the origin, inside a bounding sphere of radius 2 and a box from -1 to 1 whose
 // corners lie the right way round after the axis rule. 128 bytes of COL2.
 SourceModel cleanModel(const std::string& name);
+
+// The system's reason given when a path does not lead to a file: `folderMissing` when
+// the folder that would hold it does not exist either (Windows tells the two apart).
+std::string notFoundReason(bool folderMissing);

@@ -95,7 +95,8 @@ TEST(OutputFileTest, MissingFolderFailsNamingTheFinalPath)
             ADD_FAILURE() << "no failure";
         } catch (const RsString& error) {
             EXPECT_EQ(std::string(error.c_str()),
-                      "failed to open file " + path + " for binary writing");
+                      "failed to open file " + path + " for binary writing: " +
+                          notFoundReason(true));
         }
     }
 }

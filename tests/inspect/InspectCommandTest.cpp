@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -129,7 +131,7 @@ TEST(InspectCommandTest, FileThatCannotBeOpenedIsOneLine)
     Result result = inspect({dir / "missing.col"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, dir / "missing.col" + ": failed to open file " + dir / "missing.col" +
-                              " for binary reading\n");
+                              " for binary reading: " + std::strerror(ENOENT) + "\n");
 }
 
 TEST(InspectCommandTest, JsonParsesBackToTheListing)

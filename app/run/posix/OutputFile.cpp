@@ -30,8 +30,9 @@ std::string folderOf(const std::string& path)
 
 [[noreturn]] void throwReplaceFailure(const std::string& path, int error)
 {
-    throw RsString("failed to replace %s with the converted file: %s", 128, path.c_str(),
-                   std::strerror(error));
+    throwFailure(RsString("failed to replace %s with the converted file: %s", 128, path.c_str(),
+                          std::strerror(error)),
+                 shortageOfErrno(error));
 }
 
 // The temporaries that have a name right now, for the signal handler, which may
@@ -107,8 +108,9 @@ OutputFile::OutputFile(const std::string& path, Kind kind) : finalPath(path)
     }
     file = ::fdopen(descriptor, "wb");
     if (!file) {
+        int error = errno;
         ::close(descriptor);
-        throwOpenFailure(finalPath.c_str(), true, true);
+        throwOpenFailure(finalPath.c_str(), true, true, error);
     }
 }
 
@@ -121,6 +123,7 @@ std::string OutputFile::makeTemporaryName()
 
 void OutputFile::openTemporary()
 {
+    int error = EEXIST;
     for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
         temporaryPath = makeTemporaryName();
         // Published before it exists, so that an interrupt in between removes it.
@@ -128,17 +131,19 @@ void OutputFile::openTemporary()
         descriptor = ::open(temporaryPath.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         if (descriptor >= 0)
             break;
+        error = errno;
         withdraw(pendingSlot);
-        if (errno != EEXIST)
-            throwOpenFailure(finalPath.c_str(), true, true);
+        if (error != EEXIST)
+            throwOpenFailure(finalPath.c_str(), true, true, error);
     }
     if (descriptor < 0)
-        throwOpenFailure(finalPath.c_str(), true, true);
+        throwOpenFailure(finalPath.c_str(), true, true, error);
     file = ::fdopen(descriptor, "wb");
     if (!file) {
+        error = errno;
         ::close(descriptor);
         removeTemporary();
-        throwOpenFailure(finalPath.c_str(), true, true);
+        throwOpenFailure(finalPath.c_str(), true, true, error);
     }
 }
 
@@ -186,9 +191,12 @@ void OutputFile::sendToDisk(uint64_t bytes)
     const uint64_t worthStarting = 1024 * 1024;
     if (bytes >= worthStarting &&
         ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != EINVAL &&
-        errno != ENOSYS && errno != ESPIPE)
-        throw RsString("failed to write %s to the disk: %s", 128, finalPath.c_str(),
-                       std::strerror(errno));
+        errno != ENOSYS && errno != ESPIPE) {
+        int error = errno;
+        throwFailure(RsString("failed to write %s to the disk: %s", 128, finalPath.c_str(),
+                              std::strerror(error)),
+                     shortageOfErrno(error));
+    }
 #else
     (void)bytes;
 #endif

@@ -4,6 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -39,8 +40,9 @@ std::string folderOf(const std::string& path)
 
 [[noreturn]] void throwReplaceFailure(const std::string& path, DWORD error)
 {
-    throw RsString("failed to replace %s with the converted file: %s", 128, path.c_str(),
-                   systemMessage(error).c_str());
+    throwFailure(RsString("failed to replace %s with the converted file: %s", 128, path.c_str(),
+                          systemMessage(error).c_str()),
+                 shortageOfSystemError(error));
 }
 
 HANDLE handleOf(FILE* file)
@@ -153,27 +155,31 @@ std::string OutputFile::makeTemporaryName()
 void OutputFile::openTemporary()
 {
     HANDLE handle = INVALID_HANDLE_VALUE;
+    DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
         temporaryPath = makeTemporaryName();
         handle = ::CreateFileW(wideName(temporaryPath).c_str(), GENERIC_WRITE | DELETE, 0,
                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-        if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
+        error = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+        if (handle == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS)
             break;
     }
     if (handle == INVALID_HANDLE_VALUE)
-        throwOpenFailure(finalPath.c_str(), true, true);
+        throwOpenFailure(finalPath, true, error);
     // Binary mode: the C runtime's text mode would write every 0x0A byte as 0D 0A.
     descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (descriptor < 0) {
+        int runtimeError = errno;
         ::CloseHandle(handle);
         removeTemporary();
-        throwOpenFailure(finalPath.c_str(), true, true);
+        throwOpenFailure(finalPath.c_str(), true, true, runtimeError);
     }
     file = ::_fdopen(descriptor, "wb");
     if (!file) {
+        int runtimeError = errno;
         ::_close(descriptor);
         removeTemporary();
-        throwOpenFailure(finalPath.c_str(), true, true);
+        throwOpenFailure(finalPath.c_str(), true, true, runtimeError);
     }
 }
 
@@ -208,9 +214,12 @@ FileId OutputFile::id() const
 void OutputFile::sendToDisk(uint64_t)
 {
     // On the disk before it takes the place of an earlier output (see syncOutputs).
-    if (!::FlushFileBuffers(handleOf(file)))
-        throw RsString("failed to write %s to the disk: %s", 128, finalPath.c_str(),
-                       systemMessage(::GetLastError()).c_str());
+    if (!::FlushFileBuffers(handleOf(file))) {
+        DWORD error = ::GetLastError();
+        throwFailure(RsString("failed to write %s to the disk: %s", 128, finalPath.c_str(),
+                              systemMessage(error).c_str()),
+                     shortageOfSystemError(error));
+    }
 }
 
 bool OutputFile::commitToFreeName()
