@@ -138,13 +138,14 @@ Result runConvert(const std::vector<std::string>& arguments, const ChildSetting&
 // fills up (writes past it fail with EFBIG); `folder` is its working folder;
 // `unprivileged` drops root's rights (modes then matter); `stdoutTo` replaces the
 // captured stdout ("closed" closes it); `descriptorLimit` (0 for none) is the most
-// descriptors it may have open.
+// descriptors it may have open; `oneReport` sends stderr where stdout goes (2>&1).
 struct ChildSetting {
     rlim_t fileSizeLimit = 0;
     std::string folder;
     bool unprivileged = false;
     std::string stdoutTo;
     rlim_t descriptorLimit = 0;
+    bool oneReport = false;
 };
 
 // The user id the unprivileged child runs as when the tests run as root.
@@ -173,7 +174,7 @@ Child startConvert(const std::vector<std::string>& arguments, const TempDir& cap
         int out = ::open(ownStdout ? setting.stdoutTo.c_str() : child.outPath.c_str(),
                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = ::open(child.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(in, 0), ::dup2(out, 1), ::dup2(err, 2);
+        ::dup2(in, 0), ::dup2(out, 1), ::dup2(setting.oneReport ? out : err, 2);
         if (setting.stdoutTo == "closed")
             ::close(1);
         if (setting.fileSizeLimit) {
@@ -264,38 +265,6 @@ Outcome outcomeOf(Result result, std::string output)
         result.out.erase(seconds);
     outcome.result = result;
     return outcome;
-}
-
-// The lines of `text` that do not hold `words`, and how many do.
-std::string withoutLines(const std::string& text, const std::string& words, size_t& removed)
-{
-    std::string kept;
-    removed = 0;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        end = end == std::string::npos ? text.size() : end + 1;
-        std::string line = text.substr(start, end - start);
-        if (line.find(words) != std::string::npos)
-            ++removed;
-        else
-            kept += line;
-        start = end;
-    }
-    return kept;
-}
-
-// Outcomes of the same run at more jobs are those at --jobs 1, but for the one
-// notice that the run went on one file at a time after it ran short of something.
-void expectTheOutcomeOfOneJob(const Outcome& one, const Outcome& many)
-{
-    size_t notices = 0;
-    std::string err = withoutLines(many.result.err, "; the rest of the run converts one file at a time",
-                                   notices);
-    EXPECT_LE(notices, 1u) << many.result.err;
-    EXPECT_EQ(many.result.status, one.result.status);
-    EXPECT_EQ(err, one.result.err);
-    EXPECT_EQ(many.result.out, one.result.out);
-    EXPECT_TRUE(many.outputs == one.outputs);
 }
 
 TEST(ConvertCommandTest, UsageErrorsEndWithStatus2)
@@ -615,6 +584,37 @@ TEST(ConvertCommandTest, ReportThatCannotBeWrittenOrMissingOutputFolderFails)
     EXPECT_EQ(missing.err, empty / "nowhere" + ": the output folder does not exist\n");
 }
 
+// stderr and stdout into one file (2>&1): the lines come in the order they were told,
+// the summary last, although a report that is no terminal is written in pieces.
+TEST(ConvertCommandTest, ReportIntoOneFileKeepsItsOrder)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the child's standard handles are this process's own on Windows";
+#else
+    Levels tree;
+    // Warnings for every file (nothing to collide with), a failure now and then.
+    for (int i = 0; i < 300; ++i)
+        writeFile(tree.level("F" + std::to_string(1000 + i) + "/x.col"),
+                  i % 100 == 50 ? std::vector<uint8_t>{1, 0} : sourceFile({model()}));
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(jobs);
+        std::vector<std::string> arguments = {"--keep-going", "--jobs", jobs, tree.levels,
+                                              tree.output};
+        Result apart = runConvert(arguments, ChildSetting());
+        ChildSetting together;
+        together.oneReport = true;
+        Result one = runConvert(arguments, together);
+        EXPECT_EQ(one.status, 1);
+        EXPECT_GE(std::count(apart.err.begin(), apart.err.end(), '\n'), 300);
+        // The summary ends with the seconds taken.
+        std::string summary = apart.out.substr(0, apart.out.rfind(", "));
+        ASSERT_GT(one.out.size(), apart.err.size());
+        EXPECT_EQ(one.out.substr(0, apart.err.size()), apart.err);
+        EXPECT_EQ(one.out.substr(apart.err.size()).rfind(summary, 0), 0u) << one.out;
+    }
+#endif
+}
+
 // Runs killed at all moments while they replace earlier outputs: whatever the moment,
 // the output folder afterwards holds the complete outputs and nothing else.
 TEST(ConvertCommandTest, InterruptedRunsLeaveOnlyCompleteFiles)
@@ -779,6 +779,38 @@ TEST(ConvertCommandTest, EightJobsReportAndWriteAsOne)
 }
 
 #ifndef _WIN32
+// The lines of `text` that do not hold `words`, and how many do.
+std::string withoutLines(const std::string& text, const std::string& words, size_t& removed)
+{
+    std::string kept;
+    removed = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(start, end - start);
+        if (line.find(words) != std::string::npos)
+            ++removed;
+        else
+            kept += line;
+        start = end;
+    }
+    return kept;
+}
+
+// Outcomes of the same run at more jobs are those at --jobs 1, but for the one
+// notice that the run went on one file at a time after it ran short of something.
+void expectTheOutcomeOfOneJob(const Outcome& one, const Outcome& many)
+{
+    size_t notices = 0;
+    std::string err = withoutLines(many.result.err, "; the rest of the run converts one file at a time",
+                                   notices);
+    EXPECT_LE(notices, 1u) << many.result.err;
+    EXPECT_EQ(many.result.status, one.result.status);
+    EXPECT_EQ(err, one.result.err);
+    EXPECT_EQ(many.result.out, one.result.out);
+    EXPECT_TRUE(many.outputs == one.outputs);
+}
+
 // A file system of `bytes` of its own at `folder`, in a mount namespace of this test
 // process (its children share it; nothing outside sees it), removed when this goes.
 class SmallDisk {

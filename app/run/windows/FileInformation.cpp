@@ -69,7 +69,6 @@ RsShortage shortageOfSystemError(DWORD error)
     switch (error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED:
         return RsShortage::diskSpace;
     case ERROR_TOO_MANY_OPEN_FILES:
         return RsShortage::descriptors;

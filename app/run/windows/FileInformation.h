@@ -25,7 +25,7 @@ PathInformation pathInformation(const std::string& path, bool followLinks = true
 // The system's text for an error code, without its closing full stop and line end.
 std::string systemMessage(DWORD error);
 
-// The shortage a system error code stands for: a full disk or quota, no handles
+// The shortage a system error code stands for: a full disk, no handles
 // left, no memory; none otherwise.
 RsShortage shortageOfSystemError(DWORD error);
 
