@@ -82,6 +82,27 @@ extern "C" void removeTemporariesAndEnd(int signal)
     ::raise(signal);
 }
 
+#ifdef O_TMPFILE
+// Gives the unnamed file open as `descriptor` the name `path`; false with errno set
+// when it cannot. Linux 6.10 and later link a file by its descriptor alone for the
+// process that opened it, which spares the walk through /proc (about a tenth of
+// the calling thread's time with small files); earlier systems refuse that step to
+// unprivileged processes (ENOENT), and from then on the link goes through /proc.
+bool linkUnnamed(int descriptor, const char* path)
+{
+    static std::atomic<bool> byDescriptor{true};
+    if (byDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(descriptor, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT && errno != EPERM)
+            return false;
+        byDescriptor.store(false, std::memory_order_relaxed);
+    }
+    std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0;
+}
+#endif
+
 bool processRuns(unsigned long pid)
 {
     return pid == static_cast<unsigned long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 ||
@@ -208,8 +229,11 @@ bool OutputFile::commitToFreeName()
     // system without letter case takes for the same.
     bool named;
     if (temporaryPath.empty()) {
-        std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-        named = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, finalPath.c_str(), AT_SYMLINK_FOLLOW) == 0;
+#ifdef O_TMPFILE
+        named = linkUnnamed(descriptor, finalPath.c_str());
+#else
+        named = false; // no unnamed files here
+#endif
     } else {
 #ifdef RENAME_NOREPLACE
         named = ::renameat2(AT_FDCWD, temporaryPath.c_str(), AT_FDCWD, finalPath.c_str(),
@@ -240,14 +264,15 @@ void OutputFile::commit()
         // A link cannot replace a file: the unnamed file gets a temporary name first
         // and is renamed over the earlier one (a free name is taken in one step by
         // commitToFreeName).
-        std::string self = "/proc/self/fd/" + std::to_string(descriptor);
         int error = 0;
         for (int attempt = 0; attempt < 100 && temporaryPath.empty(); ++attempt) {
             std::string candidate = makeTemporaryName();
             // Published before it exists, so that an interrupt in between removes it.
             pendingSlot = publish(candidate);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+#ifdef O_TMPFILE
+            if (linkUnnamed(descriptor, candidate.c_str()))
                 temporaryPath = candidate;
+#endif
             else
                 withdraw(pendingSlot);
             error = errno;
