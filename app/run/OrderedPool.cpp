@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 unsigned OrderedPool::defaultJobs()
@@ -122,9 +123,16 @@ public:
         : schedule(shared), discard(discardSlot)
     {
         threads.reserve(n);
-        for (unsigned i = 0; i < n; ++i)
-            threads.emplace_back([&shared, &work] { workOn(shared, work); });
+        // A system that cannot start another thread (no memory, a limit of processes)
+        // gets the run with the threads it started: the outcome is the same with any
+        // number of them.
+        try {
+            for (unsigned i = 0; i < n; ++i)
+                threads.emplace_back([&shared, &work] { workOn(shared, work); });
+        } catch (const std::system_error&) {
+        }
     }
+    size_t started() const { return threads.size(); }
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
     ~Workers() { stop(); }
@@ -160,6 +168,10 @@ void OrderedPool::runOnWorkers(size_t count, const Slots& slots)
     Schedule schedule(count, width);
     const unsigned threadCount = unsigned(std::min<size_t>(workers, count));
     Workers pool(schedule, threadCount, slots.work, slots.discard);
+    if (pool.started() == 0) {
+        runOnCallingThread(count, slots);
+        return;
+    }
 
     for (size_t job = 0; job < count; ++job) {
         // Jobs enter the window as earlier ones are handed back. Their slots are

@@ -138,7 +138,8 @@ Result runConvert(const std::vector<std::string>& arguments, const ChildSetting&
 // fills up (writes past it fail with EFBIG); `folder` is its working folder;
 // `unprivileged` drops root's rights (modes then matter); `stdoutTo` replaces the
 // captured stdout ("closed" closes it); `descriptorLimit` (0 for none) is the most
-// descriptors it may have open; `oneReport` sends stderr where stdout goes (2>&1).
+// descriptors it may have open; `oneReport` sends stderr where stdout goes (2>&1);
+// `processLimit` (0 for none) the most processes and threads of its user.
 struct ChildSetting {
     rlim_t fileSizeLimit = 0;
     std::string folder;
@@ -146,6 +147,7 @@ struct ChildSetting {
     std::string stdoutTo;
     rlim_t descriptorLimit = 0;
     bool oneReport = false;
+    rlim_t processLimit = 0;
 };
 
 // The user id the unprivileged child runs as when the tests run as root.
@@ -185,6 +187,10 @@ Child startConvert(const std::vector<std::string>& arguments, const TempDir& cap
         if (setting.descriptorLimit) {
             struct rlimit limit = {setting.descriptorLimit, setting.descriptorLimit};
             ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+        if (setting.processLimit) {
+            struct rlimit limit = {setting.processLimit, setting.processLimit};
+            ::setrlimit(RLIMIT_NPROC, &limit);
         }
         if (!setting.folder.empty() && ::chdir(setting.folder.c_str()) != 0)
             ::_exit(127);
@@ -916,6 +922,45 @@ TEST(ConvertCommandTest, FewDescriptorsGiveTheResultOfOneJobAtAnyJobs)
         }
     }
 
+#endif
+}
+
+// A user allowed no process beyond the run itself: no worker thread starts, and the
+// run converts every file on its own thread, as at --jobs 1.
+TEST(ConvertCommandTest, NoThreadToStartGivesTheResultOfOneJob)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no limit of processes to set for a child";
+#else
+    Levels tree;
+    for (int i = 0; i < 20; ++i)
+        writeFile(tree.level("F" + std::to_string(1000 + i) + "/x.col"),
+                  sourceFile({model(300), cleanModel("c")}));
+    ASSERT_EQ(::chmod(tree.dir.path().c_str(), 0755), 0);
+    Outcome outcomes[2];
+    const char* jobs[2] = {"1", "8"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(jobs[i]);
+        std::string output = tree.dir / (std::string("out") + jobs[i]);
+        std::filesystem::create_directories(output);
+        ASSERT_EQ(::chmod(output.c_str(), 0777), 0);
+        ChildSetting setting;
+        setting.unprivileged = true;
+        setting.processLimit = 1;
+        Result result = runConvert({"--jobs", jobs[i], tree.levels, output}, setting);
+        if (result.status == 126)
+            GTEST_SKIP() << "cannot drop root's rights to user " << nobody;
+        // Other processes of that user take the one process allowed: no start at all.
+        if (result.status == 127)
+            GTEST_SKIP() << "user " << nobody << " runs other processes";
+        outcomes[i] = outcomeOf(result, output);
+    }
+    EXPECT_EQ(outcomes[0].result.status, 0) << outcomes[0].result.err;
+    EXPECT_EQ(outcomes[0].outputs.size(), 20u);
+    EXPECT_EQ(outcomes[1].result.status, outcomes[0].result.status) << outcomes[1].result.err;
+    EXPECT_EQ(outcomes[1].result.err, outcomes[0].result.err);
+    EXPECT_EQ(outcomes[1].result.out, outcomes[0].result.out);
+    EXPECT_TRUE(outcomes[1].outputs == outcomes[0].outputs);
 #endif
 }
 
