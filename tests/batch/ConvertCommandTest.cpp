@@ -894,6 +894,8 @@ TEST(ConvertCommandTest, FewDescriptorsGiveTheResultOfOneJobAtAnyJobs)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no descriptor limit to set for a child";
+#elif defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers check memory through descriptors of their own";
 #else
     Levels tree;
     for (int i = 0; i < 200; ++i)
@@ -931,6 +933,8 @@ TEST(ConvertCommandTest, NoThreadToStartGivesTheResultOfOneJob)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no limit of processes to set for a child";
+#elif defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the leak check at exit needs a thread of its own";
 #else
     Levels tree;
     for (int i = 0; i < 20; ++i)
