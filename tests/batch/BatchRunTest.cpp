@@ -276,7 +276,7 @@ TEST_F(BatchRunTest, MissingOutputFolderFailsNamingTheOutputAndCreatesNothing)
     EXPECT_EQ(tree.observer.failures,
               std::vector<std::string>{tree.level("A/x.col") + ": failed to open file " +
                                        (tree.dir / "nowhere/A.col") + " for binary writing: " +
-                                       notFoundReason(true)});
+                                       missingFolderReason()});
     EXPECT_FALSE(fileExists(missing));
 }
 
@@ -309,14 +309,14 @@ TEST_F(BatchRunTest, FilesThatChangeBetweenListingAndReadingFailNamingTheFile)
         if (change == vanish) {
             std::remove(source.c_str());
             expected = ": failed to open file " + source + " for binary reading: " +
-                       notFoundReason(false);
+                       missingFileReason();
         } else if (change == shrink) {
             std::filesystem::resize_file(source, 50);
             expected = ": failed reading 4 Byte from file";
         } else if (change == outputVanishes) {
             std::filesystem::remove(tree.output());
             expected = ": failed to open file " + tree.out("A.col") + " for binary writing: " +
-                       notFoundReason(true);
+                       missingFolderReason();
         } else {
 #ifdef _WIN32
             continue; // no named pipes in Windows folders

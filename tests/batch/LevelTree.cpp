@@ -104,12 +104,20 @@ SourceModel cleanModel(const std::string& name)
     return model;
 }
 
-std::string notFoundReason(bool folderMissing)
+std::string missingFolderReason()
 {
 #ifdef _WIN32
-    return systemMessage(folderMissing ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+    return systemMessage(ERROR_PATH_NOT_FOUND);
 #else
-    (void)folderMissing;
+    return std::strerror(ENOENT);
+#endif
+}
+
+std::string missingFileReason()
+{
+#ifdef _WIN32
+    return systemMessage(ERROR_FILE_NOT_FOUND);
+#else
     return std::strerror(ENOENT);
 #endif
 }

@@ -31,6 +31,8 @@ void removeDeepTree(const std::string& root);
 // corners lie the right way round after the axis rule. 128 bytes of COL2.
 SourceModel cleanModel(const std::string& name);
 
-// The system's reason given when a path does not lead to a file: `folderMissing` when
-// the folder that would hold it does not exist either (Windows tells the two apart).
-std::string notFoundReason(bool folderMissing);
+// The system's reason, as the run gives it, why a file cannot be created in a folder
+// that does not exist, and why a file that is not there cannot be opened (Windows
+// tells the two apart).
+std::string missingFolderReason();
+std::string missingFileReason();

@@ -96,7 +96,7 @@ TEST(OutputFileTest, MissingFolderFailsNamingTheFinalPath)
         } catch (const RsString& error) {
             EXPECT_EQ(std::string(error.c_str()),
                       "failed to open file " + path + " for binary writing: " +
-                          notFoundReason(true));
+                          missingFolderReason());
         }
     }
 }
