@@ -1,8 +1,6 @@
 #include "LevelTree.h"
 
 #ifdef _WIN32
-#include <windows.h>
-
 #include "app/run/windows/FileInformation.h"
 #else
 #include <dirent.h>
