@@ -51,6 +51,8 @@ BatchRun::BatchRun(const std::string& levelsPath, const std::string& outputPath,
 {
 }
 
+BatchRun::~BatchRun() = default;
+
 std::vector<BatchJob> BatchRun::list()
 {
     auto start = std::chrono::steady_clock::now();
@@ -129,6 +131,7 @@ size_t BatchRun::convertFrom(const std::vector<BatchJob>& jobs, size_t first, un
     // Past the last job: no job is to be done again one at a time.
     size_t redo = jobs.size();
     const bool mayRedo = workers > 1;
+    closeOnWorkers = workers > 1 && OutputFile::replaceableWhileOpen;
     // A file's conversion reads its source alone, and every output is committed at
     // its turn on this thread: no job needs to wait for another, not even one of the
     // same output name.
@@ -142,6 +145,9 @@ size_t BatchRun::convertFrom(const std::vector<BatchJob>& jobs, size_t first, un
                 redo = first + i;
             return turn == Turn::goOn;
         });
+    // What no worker closed any more.
+    closeCommitted();
+    closeOnWorkers = false;
     return redo;
 }
 
@@ -198,8 +204,18 @@ BatchRun::Turn BatchRun::deliver(const std::vector<BatchJob>& jobs, size_t index
     return Turn::goOn;
 }
 
+void BatchRun::closeCommitted() const
+{
+    std::vector<Committed> closing;
+    {
+        std::lock_guard<std::mutex> hold(committedLock);
+        closing.swap(committed);
+    }
+}
+
 BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
 {
+    closeCommitted();
     FileResult result;
     try {
         // The source is opened and its `limit` field read before any output exists.
@@ -254,8 +270,13 @@ bool BatchRun::commitFile(const std::vector<BatchJob>& jobs, const BatchJob& job
     }
     // Closed once named: the file stays, and holds no descriptor while later
     // files wait for their turn.
-    result.stream.reset();
-    result.outputFile.reset();
+    if (closeOnWorkers) {
+        std::lock_guard<std::mutex> hold(committedLock);
+        committed.push_back({std::move(result.outputFile), std::move(result.stream)});
+    } else {
+        result.stream.reset();
+        result.outputFile.reset();
+    }
     return replaced;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,6 +53,7 @@ public:
     // Paths as the file system's bytes (the command line).
     BatchRun(const std::string& levelsPath, const std::string& outputPath,
              BatchObserver& observer);
+    ~BatchRun();
 
     // Every "*.col" below the levels folder (any letter case, hidden entries
     // included), in listing order, with its output path: the output folder, the name
@@ -116,6 +118,20 @@ private:
     void tellLosses(const BatchJob& job, const FileResult& result) const;
     // Tells what the game checks found in an output just committed.
     void reportChecks(const BatchJob& job, const ColModelChecks& checks);
+
+    // Outputs committed and not yet closed. Closing a file (and freeing its stream)
+    // took a twentieth of the calling thread's time with small files, time the
+    // workers have to spare: at more than one job, where a file open may be replaced,
+    // the next file a worker starts first closes those committed before, so that
+    // each stays open only a moment after it is named.
+    struct Committed {
+        std::unique_ptr<OutputFile> outputFile;
+        std::unique_ptr<RsFileOutStream> stream; // destroyed first: closes the output
+    };
+    void closeCommitted() const;
+    bool closeOnWorkers = false;
+    mutable std::mutex committedLock;
+    mutable std::vector<Committed> committed;
 
     std::string levels;
     std::string output;
