@@ -49,12 +49,22 @@ std::string printable(const wxString& text)
     return bytes.data() ? std::string(bytes.data()) : std::string();
 }
 
+// Hands what stderr holds to the system, unless writing it has failed already.
+void flushReport()
+{
+    if (!std::ferror(stderr))
+        std::fflush(stderr);
+}
+
+// A stream that failed once (a closed pipe, a full disk) is written no more; the
+// failure ends the run with status 1 (withOutputChecked).
 void printLine(FILE* stream, const wxString& text)
 {
     // What went to stderr so far comes first, as it would unbuffered.
     if (stream == stdout)
-        std::fflush(stderr);
-    std::fprintf(stream, "%s\n", printable(text).c_str());
+        flushReport();
+    if (!std::ferror(stream))
+        std::fprintf(stream, "%s\n", printable(text).c_str());
 }
 
 // A report that goes to a file or a pipe is written in large pieces instead of a
@@ -115,7 +125,7 @@ public:
     {
         clearProgress();
         printLine(stderr, path + ": " + text);
-        std::fflush(stderr);
+        flushReport();
     }
 
     // Something the user asked for could not be listed: the run has failed.
@@ -200,7 +210,7 @@ int convert(const std::vector<std::string>& paths, const Options& options)
 
     BatchSummary summary = run.convert(jobs, options.keepGoing, options.jobs);
     observer.clearProgress();
-    std::fflush(stderr);
+    flushReport();
     std::printf("%zu files converted, %zu failed, %llu models, %llu bytes written, %.2f s\n",
                 summary.files, summary.failed, static_cast<unsigned long long>(summary.models),
                 static_cast<unsigned long long>(summary.bytesWritten), summary.seconds);

@@ -86,7 +86,23 @@ void removeDeepTree(const std::string& root)
         removeContents(folder);
     ::rmdir(root.c_str());
 }
+
+void makeLink(const std::string& path, const std::string& target)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (::symlink(target.c_str(), path.c_str()) != 0)
+        throw std::runtime_error("cannot make the link " + path + " to " + target);
+}
 #endif
+
+std::string missingFolderReason()
+{
+#ifdef _WIN32
+    return systemMessage(ERROR_PATH_NOT_FOUND);
+#else
+    return std::strerror(ENOENT);
+#endif
+}
 
 SourceModel cleanModel(const std::string& name)
 {
@@ -100,15 +116,6 @@ SourceModel cleanModel(const std::string& name)
     std::copy(sphere, sphere + 4, model.boundingSphere);
     std::copy(box, box + 6, model.boundingBox);
     return model;
-}
-
-std::string missingFolderReason()
-{
-#ifdef _WIN32
-    return systemMessage(ERROR_PATH_NOT_FOUND);
-#else
-    return std::strerror(ENOENT);
-#endif
 }
 
 std::string missingFileReason()

@@ -185,10 +185,12 @@ bool OutputFile::finalNameTaken(FileId& id) const
     struct stat status;
     finalNameKnown = true;
     finalNameMode = 0;
+    finalNameLink = false;
     if (::lstat(finalPath.c_str(), &status) != 0)
         return false;
     if (S_ISREG(status.st_mode))
         finalNameMode = (status.st_mode & 07777) | S_IFREG;
+    finalNameLink = S_ISLNK(status.st_mode);
     id = fileIdOf(status);
     return true;
 }

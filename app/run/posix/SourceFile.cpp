@@ -6,10 +6,11 @@
 
 #include <cerrno>
 
+#include "app/run/posix/FileIdOf.h"
 #include "serial/RsErrors.h"
 #include "serial/RsString.h"
 
-FILE* openSourceFile(const std::string& path, uint64_t& size)
+FILE* openSourceFile(const std::string& path, const FileId& listed, uint64_t& size)
 {
     // Opening a named pipe without O_NONBLOCK waits for a writer; with it the open
     // returns, and the type is checked on the file actually opened.
@@ -25,6 +26,10 @@ FILE* openSourceFile(const std::string& path, uint64_t& size)
     if (!S_ISREG(status.st_mode)) {
         ::close(descriptor);
         throw RsString("file %s is not a regular file", 128, path.c_str());
+    }
+    if (!(fileIdOf(status) == listed)) {
+        ::close(descriptor);
+        throw RsString("file %s changed since it was listed", 128, path.c_str());
     }
     // O_NONBLOCK stays set: it changes nothing for a regular file (its reads never
     // wait), and clearing it would cost a system call per source.

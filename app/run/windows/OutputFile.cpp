@@ -26,7 +26,7 @@
 // step; rename over an existing file by name (`rename`) fails on Windows, and
 // ReplaceFileW fails under Wine. Windows has no permission bits like POSIX modes: a
 // replaced output passes on nothing, and an earlier output marked read-only is not
-// replaced (the commit fails naming it).
+// replaced (the commit fails naming it, under Wine too).
 
 namespace {
 
@@ -200,6 +200,7 @@ bool OutputFile::finalNameTaken(FileId& id) const
 {
     // A link at the final name is the file replaced, not what it leads to.
     PathInformation information = pathInformation(finalPath, false);
+    finalNameLink = information.found && information.link;
     if (!information.found)
         return false;
     id = information.id;
@@ -230,6 +231,13 @@ bool OutputFile::commitToFreeName()
 
 void OutputFile::commit()
 {
+    // Windows refuses to rename over a read-only file; Wine keeps the attribute as
+    // Unix permissions, which a rename ignores, and other file system layers may as
+    // well. Asked first, a read-only earlier output is never replaced, wherever the
+    // program runs (an attribute that cannot be read leaves the refusal to the rename).
+    DWORD attributes = ::GetFileAttributesW(wideName(finalPath).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        throwReplaceFailure(finalPath, ERROR_ACCESS_DENIED);
     DWORD error = nameFile(handleOf(file), temporaryPath.empty(), wideName(finalPath), true);
     if (error)
         throwReplaceFailure(finalPath, error);

@@ -11,7 +11,7 @@
 #include "serial/RsErrors.h"
 #include "serial/RsString.h"
 
-FILE* openSourceFile(const std::string& path, uint64_t& size)
+FILE* openSourceFile(const std::string& path, const FileId& listed, uint64_t& size)
 {
     // Opening never waits on Windows: a folder holds no named pipes (they live in
     // their own namespace, \\.\pipe\), and a device name such as CON opens at once.
@@ -24,6 +24,10 @@ FILE* openSourceFile(const std::string& path, uint64_t& size)
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         ::CloseHandle(handle);
         throw RsString("file %s is not a regular file", 128, path.c_str());
+    }
+    if (!(fileIdOf(handle) == listed)) {
+        ::CloseHandle(handle);
+        throw RsString("file %s changed since it was listed", 128, path.c_str());
     }
     LARGE_INTEGER bytes;
     if (!::GetFileSizeEx(handle, &bytes)) {
