@@ -16,3 +16,6 @@
 // descriptors or memory), "file %s is not a regular file", or "file %s changed
 // since it was listed". The stream that adopts the handle closes it.
 FILE* openSourceFile(const std::string& path, const FileId& listed, uint64_t& size);
+// The same for a file named by the user rather than found by a listing (the files
+// given to wextil-inspect): whatever regular file the name leads to.
+FILE* openSourceFile(const std::string& path);

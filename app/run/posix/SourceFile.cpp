@@ -10,7 +10,10 @@
 #include "serial/RsErrors.h"
 #include "serial/RsString.h"
 
-FILE* openSourceFile(const std::string& path, const FileId& listed, uint64_t& size)
+namespace {
+
+// `listed`: the file the name must lead to, or null for any.
+FILE* openRegularFile(const std::string& path, const FileId* listed, uint64_t& size)
 {
     // Opening a named pipe without O_NONBLOCK waits for a writer; with it the open
     // returns, and the type is checked on the file actually opened.
@@ -27,7 +30,7 @@ FILE* openSourceFile(const std::string& path, const FileId& listed, uint64_t& si
         ::close(descriptor);
         throw RsString("file %s is not a regular file", 128, path.c_str());
     }
-    if (!(fileIdOf(status) == listed)) {
+    if (listed && !(fileIdOf(status) == *listed)) {
         ::close(descriptor);
         throw RsString("file %s changed since it was listed", 128, path.c_str());
     }
@@ -41,4 +44,17 @@ FILE* openSourceFile(const std::string& path, const FileId& listed, uint64_t& si
     }
     size = static_cast<uint64_t>(status.st_size);
     return file;
+}
+
+} // namespace
+
+FILE* openSourceFile(const std::string& path, const FileId& listed, uint64_t& size)
+{
+    return openRegularFile(path, &listed, size);
+}
+
+FILE* openSourceFile(const std::string& path)
+{
+    uint64_t size = 0;
+    return openRegularFile(path, nullptr, size);
 }

@@ -11,7 +11,10 @@
 #include "serial/RsErrors.h"
 #include "serial/RsString.h"
 
-FILE* openSourceFile(const std::string& path, const FileId& listed, uint64_t& size)
+namespace {
+
+// `listed`: the file the name must lead to, or null for any.
+FILE* openRegularFile(const std::string& path, const FileId* listed, uint64_t& size)
 {
     // Opening never waits on Windows: a folder holds no named pipes (they live in
     // their own namespace, \\.\pipe\), and a device name such as CON opens at once.
@@ -25,7 +28,7 @@ FILE* openSourceFile(const std::string& path, const FileId& listed, uint64_t& si
         ::CloseHandle(handle);
         throw RsString("file %s is not a regular file", 128, path.c_str());
     }
-    if (!(fileIdOf(handle) == listed)) {
+    if (listed && !(fileIdOf(handle) == *listed)) {
         ::CloseHandle(handle);
         throw RsString("file %s changed since it was listed", 128, path.c_str());
     }
@@ -50,4 +53,17 @@ FILE* openSourceFile(const std::string& path, const FileId& listed, uint64_t& si
         throwOpenFailure(path.c_str(), false, true, error);
     }
     return file;
+}
+
+} // namespace
+
+FILE* openSourceFile(const std::string& path, const FileId& listed, uint64_t& size)
+{
+    return openRegularFile(path, &listed, size);
+}
+
+FILE* openSourceFile(const std::string& path)
+{
+    uint64_t size = 0;
+    return openRegularFile(path, nullptr, size);
 }
