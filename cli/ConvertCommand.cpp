@@ -50,12 +50,33 @@ std::string printable(const wxString& text)
     return bytes.data() ? std::string(bytes.data()) : std::string();
 }
 
+// Hands what stderr holds to the system, unless writing it has failed already.
+void flushReport()
+{
+    if (!std::ferror(stderr))
+        std::fflush(stderr);
+}
+
 // A stream that failed once (a closed pipe, a full disk) is written no more; the
 // failure ends the run with status 1 (withOutputChecked).
 void printLine(FILE* stream, const wxString& text)
 {
+    // What went to stderr so far comes first, as it would unbuffered.
+    if (stream == stdout)
+        flushReport();
     if (!std::ferror(stream))
         std::fprintf(stream, "%s\n", printable(text).c_str());
+}
+
+// A report that goes to a file or a pipe is written in large pieces instead of a
+// system call per line (a run of small files tells a few lines per file): stderr
+// is fully buffered there, and flushed whenever a file fails and before anything
+// goes to stdout. On a terminal every line shows at once, as the progress does.
+void bufferReportWhenNotATerminal()
+{
+    static char buffer[64 * 1024];
+    if (::isatty(STDERR_FILENO) != 1)
+        std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
 }
 
 // Errors and notices go to stderr, one line each; progress only on a terminal.
@@ -94,9 +115,11 @@ public:
         clearProgress();
         if (finding.kind == BatchFinding::failure) {
             printLine(stderr, finding.path() + ": " + finding.text);
+            flushReport();
             return;
         }
-        ++warningCount;
+        if (!finding.aboutRun)
+            ++warningCount;
         if (finding.lost)
             workLost = true;
         printLine(stderr, finding.path() + ": warning: " + finding.sentence());
@@ -171,6 +194,7 @@ wxString summaryLine(const BatchSummary& summary, size_t warnings)
 
 int convert(const std::vector<std::string>& paths, const Options& options)
 {
+    bufferReportWhenNotATerminal();
     ConsoleObserver observer;
     BatchRun run(paths[0], paths[1], observer);
     std::vector<BatchJob> jobs = run.list();
@@ -206,6 +230,7 @@ int convert(const std::vector<std::string>& paths, const Options& options)
 
     BatchSummary summary = run.convert(jobs, options.keepGoing, options.jobs);
     observer.clearProgress();
+    flushReport();
     printLine(stdout, summaryLine(summary, observer.warnings()));
     return summary.failed || (options.strict && summary.checkNotices) ? 1 : lost;
 }

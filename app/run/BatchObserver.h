@@ -30,6 +30,9 @@ struct BatchFinding {
     bool lost = false;
     // warning: found by the game checks of an output (what --strict counts).
     bool gameCheck = false;
+    // warning: about how the run went rather than about a file's data (it went on one
+    // file at a time): told, but not counted, as a run of one job would not tell it.
+    bool aboutRun = false;
 
     // The model as the reports show it: quoted, so that an empty name reads `""`.
     wxString quotedModel() const;

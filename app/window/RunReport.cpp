@@ -19,7 +19,10 @@ void RunReport::fileStarted(const BatchJob& job, size_t index, size_t total)
 
 void RunReport::found(const BatchFinding& finding)
 {
-    ++kinds[finding.kind];
+    // A note on how the run went is shown, not counted: the counts are those of a
+    // run of one job.
+    if (!finding.aboutRun)
+        ++kinds[finding.kind];
     // A lost entry is work the user asked for that was not done: a failure.
     if (finding.kind == BatchFinding::failure || finding.lost)
         ++failures;

@@ -108,7 +108,14 @@ TEST(RunReportTest, CountsEachKindAndTopic)
     run.warn("/out/c.col", "/levels/c/x.col", "t", "models outside their bounds", "n");
     run.warn("/out/c.col", "/levels/c/x.col", "t", "long model names", "n");
     run.warn("/out/d.col", "/levels/d/x.col", "t", "models outside their bounds", "n");
+    // How the run went is listed but not counted: the counts are those of one job.
+    BatchFinding shortNote;
+    shortNote.source = "/levels/d/x.col";
+    shortNote.text = "ran short of disk space; the rest of the run converts one file at a time";
+    shortNote.aboutRun = true;
+    run.report.found(shortNote);
     run.report.finished(4, converted(4, 12));
+    EXPECT_EQ(run.report.rows().size(), 7u);
 
     EXPECT_EQ(run.report.count(BatchFinding::failure), 0u);
     EXPECT_EQ(run.report.count(BatchFinding::skipped), 1u);
