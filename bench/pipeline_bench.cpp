@@ -5,7 +5,8 @@
 // Shapes: large_models (one 32 MiB file of 100 KB to 1.1 MB models), small_models
 // (one 32 MiB file of 0.5 to 16 KB models), small_files (512 files of about 20 KB,
 // each with a reader, a writer and a model of its own, as the batch run does).
-// For each shape: the whole pipeline, reading and converting alone, writing alone.
+// For each shape: the whole pipeline, reading and converting alone, writing alone,
+// and the game checks of the converted models alone.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 
 #include "LevelGenerator.h"
 #include "col2/GTACol2FileWriter.h"
+#include "collision/ColModelChecks.h"
 #include "collision/VXColFileReader.h"
 #include "serial/RsMemoryStream.h"
 #include "serial/RsString.h"
@@ -142,11 +144,13 @@ void BM_ReadConvert(benchmark::State& state, Shape shape)
     reportRates(state, corpus);
 }
 
-void BM_Write(benchmark::State& state, Shape shape)
+using FileModels = std::vector<std::vector<std::unique_ptr<ColModel>>>;
+
+// The converted models of every file, kept in memory so that only the step
+// measured runs.
+FileModels convertedModels(const Corpus& corpus)
 {
-    const Corpus& corpus = corpusFor(shape, state);
-    // The converted models of every file, kept in memory so that only the writer runs.
-    std::vector<std::vector<std::unique_ptr<ColModel>>> models;
+    FileModels models;
     for (const auto& file : corpus.files) {
         RsMemoryInStream in(file);
         VXColFileReader reader(in);
@@ -157,6 +161,13 @@ void BM_Write(benchmark::State& state, Shape shape)
             next = std::make_unique<ColModel>();
         }
     }
+    return models;
+}
+
+void BM_Write(benchmark::State& state, Shape shape)
+{
+    const Corpus& corpus = corpusFor(shape, state);
+    const FileModels models = convertedModels(corpus);
     RsMemoryOutStream out;
     out.bytes.reserve(corpus.bytes);
     for (auto _ : state) {
@@ -166,6 +177,22 @@ void BM_Write(benchmark::State& state, Shape shape)
             for (const auto& model : fileModels)
                 writer.writeModel(*model);
             benchmark::ClobberMemory();
+        }
+    }
+    reportRates(state, corpus);
+}
+
+// The game checks of each output, one set of checks per file as the batch run makes.
+void BM_Checks(benchmark::State& state, Shape shape)
+{
+    const Corpus& corpus = corpusFor(shape, state);
+    const FileModels models = convertedModels(corpus);
+    for (auto _ : state) {
+        for (const auto& fileModels : models) {
+            ColModelChecks checks;
+            for (const auto& model : fileModels)
+                checks.check(*model);
+            benchmark::DoNotOptimize(checks.finding(ColModelChecks::degenerateFace).count);
         }
     }
     reportRates(state, corpus);
@@ -182,5 +209,8 @@ BENCHMARK_CAPTURE(BM_ReadConvert, small_files, Shape::smallFiles)->Unit(benchmar
 BENCHMARK_CAPTURE(BM_Write, large_models, Shape::largeModels)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, small_models, Shape::smallModels)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, small_files, Shape::smallFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Checks, large_models, Shape::largeModels)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Checks, small_models, Shape::smallModels)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Checks, small_files, Shape::smallFiles)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
