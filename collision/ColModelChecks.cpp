@@ -85,15 +85,24 @@ void ColModelChecks::check(const ColModel& model, bool packed)
 
     // Each vertex as the game sees it, made once in one pass that also measures how
     // far the vertices reach: the faces share their corners.
+    // Small models, most of those of a level set, are packed into a block on the
+    // stack, larger ones into a block of their own.
     const uint32_t vertexCount = model.vertices.count;
-    std::unique_ptr<float[]> storedVertices;
+    constexpr size_t stackFloats = 6144; // 24 KiB: 2,046 vertices
+    float stackBlock[stackFloats];
+    std::unique_ptr<float[]> ownBlock;
     const float* vertices = vertexCount ? &model.vertices.data->x : nullptr;
     ColModelScan::Reach reach = ColModelScan::noReach();
     if (packed && vertexCount) {
-        storedVertices.reset(new float[3 * size_t(vertexCount) + ColModelScan::storedPadding]);
-        reach = ColModelScan::packVertices(storedVertices.get(), model.vertices.data, vertexCount,
+        const size_t floats = 3 * size_t(vertexCount) + ColModelScan::storedPadding;
+        float* stored = stackBlock;
+        if (floats > stackFloats) {
+            ownBlock.reset(new float[floats]);
+            stored = ownBlock.get();
+        }
+        reach = ColModelScan::packVertices(stored, model.vertices.data, vertexCount,
                                            model.boundingSphere.center);
-        vertices = storedVertices.get();
+        vertices = stored;
     } else if (vertexCount) {
         reach = ColModelScan::measureVertices(model.vertices.data, vertexCount,
                                               model.boundingSphere.center);

@@ -7,8 +7,9 @@
 // The passes of the game checks over a model's two large arrays: one over the
 // vertices (packing them as the game stores them and measuring how far they reach),
 // one over the faces. Each has a plain version and, on x86, one in SSE2 vector
-// instructions (part of every x86-64 processor) that gives the same results bit for
-// bit; the `best` functions take the fastest this build has.
+// instructions (part of every x86-64 processor) and one in AVX2 (twice as wide,
+// taken when the processor has it) that give the same results bit for bit;
+// packVertices and countPackedFaces take the fastest the build and the processor have.
 namespace ColModelScan {
 
 // How far a model's vertices reach, as the bounds check needs it: the smallest and
@@ -54,6 +55,16 @@ FaceCounts countPackedFaces(const ColFace* faces, uint32_t n, const float* store
 #define WEXTIL_SCAN_SSE2 1
 Reach packVerticesSse2(float* stored, const Vertex* source, uint32_t n, const Vertex& centre);
 FaceCounts countPackedFacesSse2(const ColFace* faces, uint32_t n, const float* stored,
+                                uint32_t vertexCount);
+#endif
+
+// GCC and Clang compile single functions for AVX2. Not on Windows, where GCC does
+// not align the stack for the wider registers it may spill.
+#if defined(WEXTIL_SCAN_SSE2) && defined(__GNUC__) && !defined(_WIN32)
+#define WEXTIL_SCAN_AVX2 1
+bool processorHasAvx2();
+Reach packVerticesAvx2(float* stored, const Vertex* source, uint32_t n, const Vertex& centre);
+FaceCounts countPackedFacesAvx2(const ColFace* faces, uint32_t n, const float* stored,
                                 uint32_t vertexCount);
 #endif
 

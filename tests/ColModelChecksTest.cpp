@@ -406,12 +406,14 @@ TEST(ColModelChecksTest, FindsWhatThePlainPassesFind)
     }
 }
 
-// The vector passes, where this build has them, and the plain ones agree on every
-// vertex stored, every reach and every count, for arrays of every length around
-// the four vertices a vector step takes.
-TEST(ColModelScanTest, VectorAndPlainPassesAgree)
-{
 #ifdef WEXTIL_SCAN_SSE2
+using PackPass = ColModelScan::Reach (*)(float*, const Vertex*, uint32_t, const Vertex&);
+using FacePass = ColModelScan::FaceCounts (*)(const ColFace*, uint32_t, const float*, uint32_t);
+
+// A vector pass and the plain one agree on every vertex stored, every reach and
+// every count, for arrays of every length around the vertices and faces a step takes.
+void expectSameAsPlain(PackPass pack, FacePass faces)
+{
     RandomModels models(7);
     for (int round = 0; round < 2000; ++round) {
         SCOPED_TRACE(round);
@@ -422,18 +424,36 @@ TEST(ColModelScanTest, VectorAndPlainPassesAgree)
         std::vector<float> plain(3 * n + ColModelScan::storedPadding, 1),
             vector(3 * n + ColModelScan::storedPadding, 2);
         ColModelScan::Reach a = ColModelScan::packVerticesScalar(plain.data(), model.vertices.data, n, centre);
-        ColModelScan::Reach b = ColModelScan::packVerticesSse2(vector.data(), model.vertices.data, n, centre);
+        ColModelScan::Reach b = pack(vector.data(), model.vertices.data, n, centre);
         EXPECT_EQ(std::memcmp(plain.data(), vector.data(), plain.size() * sizeof(float)), 0);
         EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
         if (n == 0)
             continue;
         ColModelScan::FaceCounts p = ColModelScan::countFacesScalar(model.faces.data, model.faces.count, plain.data(), n);
-        ColModelScan::FaceCounts v = ColModelScan::countPackedFacesSse2(model.faces.data, model.faces.count, vector.data(), n);
+        ColModelScan::FaceCounts v = faces(model.faces.data, model.faces.count, vector.data(), n);
         EXPECT_EQ(p.badIndices, v.badIndices);
         EXPECT_EQ(p.degenerate, v.degenerate);
     }
+}
+#endif
+
+TEST(ColModelScanTest, Sse2AndPlainPassesAgree)
+{
+#ifdef WEXTIL_SCAN_SSE2
+    expectSameAsPlain(ColModelScan::packVerticesSse2, ColModelScan::countPackedFacesSse2);
 #else
-    GTEST_SKIP() << "no vector passes in this build";
+    GTEST_SKIP() << "no SSE2 passes in this build";
+#endif
+}
+
+TEST(ColModelScanTest, Avx2AndPlainPassesAgree)
+{
+#ifdef WEXTIL_SCAN_AVX2
+    if (!ColModelScan::processorHasAvx2())
+        GTEST_SKIP() << "the processor has no AVX2";
+    expectSameAsPlain(ColModelScan::packVerticesAvx2, ColModelScan::countPackedFacesAvx2);
+#else
+    GTEST_SKIP() << "no AVX2 passes in this build";
 #endif
 }
 
