@@ -84,9 +84,9 @@ void ColModelChecks::check(const ColModel& model, bool packed)
         found(repeatedName, model);
 
     // Each vertex as the game sees it, made once in one pass that also measures how
-    // far the vertices reach: the faces share their corners.
-    // Small models, most of those of a level set, are packed into a block on the
-    // stack, larger ones into a block of their own.
+    // far the vertices reach: the faces share their corners. Small models, most of
+    // those of a level set, are packed into a block on the stack, larger ones into
+    // a block of their own.
     const uint32_t vertexCount = model.vertices.count;
     constexpr size_t stackFloats = 6144; // 24 KiB: 2,046 vertices
     float stackBlock[stackFloats];
