@@ -88,7 +88,7 @@ void ColModelChecks::check(const ColModel& model, bool packed)
     // those of a level set, are packed into a block on the stack, larger ones into
     // a block of their own.
     const uint32_t vertexCount = model.vertices.count;
-    constexpr size_t stackFloats = 6144; // 24 KiB: 2,046 vertices
+    constexpr size_t stackFloats = 4096; // 16 KiB: 1,364 vertices
     float stackBlock[stackFloats];
     std::unique_ptr<float[]> ownBlock;
     const float* vertices = vertexCount ? &model.vertices.data->x : nullptr;
