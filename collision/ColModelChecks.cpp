@@ -48,7 +48,7 @@ void storeAsPacked(Vertex* target, const Vertex* source, uint32_t n)
 // The bounds text says by how much, and how many boxes are the wrong way round: the
 // usual cause in converted files, where the axis rule turns a sorted source box into
 // one whose y minimum lies above its maximum.
-std::string boundsText(const ColModelChecks::Finding& finding)
+std::string boundsText(const ColModelChecks::Finding& finding, const std::string& remedy)
 {
     char inverted[96] = "";
     if (finding.invertedBoxes)
@@ -60,7 +60,7 @@ std::string boundsText(const ColModelChecks::Finding& finding)
                   "models have vertices, spheres or boxes outside their bounds, by up to "
                   "%.3f m%s; the game misses them in collision tests",
                   double(finding.amount), inverted);
-    return text;
+    return remedy.empty() ? text : text + ("; " + remedy);
 }
 
 std::string shownName(const std::string& name)
@@ -115,6 +115,7 @@ void ColModelChecks::check(const ColModel& model, bool packed)
             ++finding.invertedBoxes;
     }
     checkFaces(model, vertices);
+    checkFacePlanes(model, vertices);
     if (model.spheres.count == 0 && model.boxes.count == 0 && model.faces.count == 0)
         found(nothingToCollide, model);
 }
@@ -178,6 +179,36 @@ void ColModelChecks::checkFaces(const ColModel& model, const Vertex* vertices)
         found(degenerateFace, model, degenerate);
 }
 
+// The game caches each face's plane with its distance from the model's origin in a
+// signed 16-bit field of 1/128 m: a plane 256 m or more away is stored wrapped, and
+// the line tests (bullets, the ground probes of peds and cars) miss the face. The
+// plane is made as the game makes it: the normal of (c - a) x (b - a), normalised,
+// and its dot product with corner a.
+void ColModelChecks::checkFacePlanes(const ColModel& model, const Vertex* vertices)
+{
+    uint32_t far = 0;
+    const uint32_t vertexCount = model.vertices.count;
+    for (uint32_t i = 0; i < model.faces.count; ++i) {
+        const ColFace& face = model.faces.data[i];
+        if (face.a >= vertexCount || face.b >= vertexCount || face.c >= vertexCount)
+            continue; // told as a bad index
+        const Vertex &a = vertices[face.a], &b = vertices[face.b], &c = vertices[face.c];
+        float ux = c.x - a.x, uy = c.y - a.y, uz = c.z - a.z;
+        float vx = b.x - a.x, vy = b.y - a.y, vz = b.z - a.z;
+        float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+        float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+        if (!(length > 0))
+            continue; // degenerate: told as such
+        float distance = (a.x * nx + a.y * ny + a.z * nz) / length;
+        bool clamped;
+        packFixPoint(distance, clamped);
+        if (clamped)
+            ++far;
+    }
+    if (far)
+        found(farPlane, model, far);
+}
+
 std::vector<std::string> ColModelChecks::notices() const
 {
     // Each text says what the game does with the finding; the count comes first, the
@@ -192,6 +223,8 @@ std::vector<std::string> ColModelChecks::notices() const
         "the game reads outside the vertex array",
         "faces are degenerate (two equal corners or no area) and collide with nothing",
         "models have no spheres, boxes or faces and collide with nothing",
+        "faces lie in planes 256 m or more from the model's origin; "
+        "the game's line tests miss them",
     };
     std::vector<std::string> lines;
     for (int kind = 0; kind < kindCount; ++kind) {
@@ -200,8 +233,8 @@ std::vector<std::string> ColModelChecks::notices() const
             continue;
         std::string what = says[kind];
         if (kind == outsideBounds)
-            what = boundsText(finding);
-        bool faces = kind == badFaceIndex || kind == degenerateFace;
+            what = boundsText(finding, boundsRemedy);
+        bool faces = kind == badFaceIndex || kind == degenerateFace || kind == farPlane;
         char line[512];
         std::snprintf(line, sizeof line, "%u %s (%s%s)", unsigned(finding.count), what.c_str(),
                       faces ? "first in: " : "first: ", shownName(finding.firstModel).c_str());
