@@ -46,8 +46,9 @@ void storeAsPacked(Vertex* target, const Vertex* source, uint32_t n)
 }
 
 // The bounds text says by how much, and how many boxes are the wrong way round: the
-// usual cause in converted files, where the axis rule turns a sorted source box into
-// one whose y minimum lies above its maximum.
+// usual cause in files that turned a sorted source box into target axes without
+// ordering its corners (the axis rule puts its y minimum above its maximum), and
+// then the remedy the caller names.
 std::string boundsText(const ColModelChecks::Finding& finding, const std::string& remedy)
 {
     char inverted[96] = "";
