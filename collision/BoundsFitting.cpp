@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "ColModelChecks.h"
 #include "ElementConversion.h"
 
 namespace {
@@ -57,37 +56,32 @@ public:
     bool any = false;
 };
 
-// A corner that is NaN holds nothing.
-bool holds(float corner, double value, bool isLow, double tolerance)
-{
-    return isLow ? double(corner) - tolerance <= value : value <= double(corner) + tolerance;
-}
-
-bool fitBox(Box& box, const Reach& reach, double tolerance)
+// Each side grows where the reach lies beyond it; a corner that is NaN holds
+// nothing and takes the reach.
+bool fitBox(Box& box, const Reach& reach)
 {
     float* low[3] = {&box.min.x, &box.min.y, &box.min.z};
     float* high[3] = {&box.max.x, &box.max.y, &box.max.z};
-    bool missing = false;
-    for (int axis = 0; axis < 3; ++axis)
-        missing = missing || !holds(*low[axis], reach.low[axis], true, tolerance) ||
-                 !holds(*high[axis], reach.high[axis], false, tolerance);
-    if (!missing)
-        return false;
+    bool grown = false;
     for (int axis = 0; axis < 3; ++axis) {
-        if (!holds(*low[axis], reach.low[axis], true, 0))
+        if (!(double(*low[axis]) <= reach.low[axis])) {
             *low[axis] = floatBelow(reach.low[axis]);
-        if (!holds(*high[axis], reach.high[axis], false, 0))
+            grown = true;
+        }
+        if (!(reach.high[axis] <= double(*high[axis]))) {
             *high[axis] = floatAbove(reach.high[axis]);
+            grown = true;
+        }
     }
-    return true;
+    return grown;
 }
 
-bool fitSphere(Sphere& sphere, const Reach& reach, double tolerance)
+bool fitSphere(Sphere& sphere, const Reach& reach)
 {
     for (double value : reach.centre)
         if (!std::isfinite(value))
             return false; // no radius makes it hold anything
-    if (reach.furthest <= double(sphere.radius) + tolerance)
+    if (reach.furthest <= double(sphere.radius))
         return false;
     sphere.radius = floatAbove(reach.furthest);
     return true;
@@ -110,7 +104,6 @@ bool fitBounds(ColModel& model)
     }
     if (!reach.any)
         return false;
-    const double tolerance = ColModelChecks::boundsTolerance;
-    bool grown = fitBox(model.boundingBox, reach, tolerance);
-    return fitSphere(model.boundingSphere, reach, tolerance) || grown;
+    bool grown = fitBox(model.boundingBox, reach);
+    return fitSphere(model.boundingSphere, reach) || grown;
 }

@@ -28,11 +28,13 @@ inline bool pointInBox(const Vertex& point, const Box& box)
     return true;
 }
 
+// A point on or inside the sphere, compared exactly (in double, where the floats'
+// squares do not round).
 inline bool pointInSphere(const Vertex& point, const Sphere& sphere)
 {
-    float dx = point.x - sphere.center.x, dy = point.y - sphere.center.y,
-          dz = point.z - sphere.center.z;
-    return dx * dx + dy * dy + dz * dz <= sphere.radius * sphere.radius;
+    double dx = double(point.x) - sphere.center.x, dy = double(point.y) - sphere.center.y,
+           dz = double(point.z) - sphere.center.z;
+    return dx * dx + dy * dy + dz * dz <= double(sphere.radius) * sphere.radius;
 }
 
 // The segment test of line probes (vertical lines under peds and cars, lines of

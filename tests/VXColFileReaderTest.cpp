@@ -514,10 +514,18 @@ TEST(VXColFileReaderTest, FitBoundsGrowsBoundsThatMissTheGeometry)
     expectVertex(low.boundingBox.max, 2, 2, 2);
     EXPECT_EQ(low.boundingSphere.radius, 2);
     EXPECT_EQ(counts.grownBounds, 1u);
+    // The game's tests are exact: a box half a millimetre short grows too.
+    SourceModel justShort = truncated;
+    justShort.vertices[0].x = 1;
+    justShort.boundingBox[0] = 1.0005f;
+    ColModel grownByLittle;
+    convertSource(grownByLittle, justShort, fit, &counts);
+    expectVertex(grownByLittle.boundingBox.min, 1, 1, 1);
+    EXPECT_EQ(grownByLittle.boundingBox.max.x, 2);
+    EXPECT_EQ(counts.grownBounds, 1u);
 }
 
-// Bounds that hold everything keep their bytes with fitBounds: exactly, or missing a
-// point by less than the tolerance of the game checks.
+// Bounds that hold everything keep their bytes with fitBounds.
 TEST(VXColFileReaderTest, FitBoundsKeepsBoundsThatHoldTheGeometry)
 {
     struct Case {
@@ -530,8 +538,6 @@ TEST(VXColFileReaderTest, FitBoundsKeepsBoundsThatHoldTheGeometry)
         // The furthest point from the origin is the vertex (2, 3, 2), sqrt(17) = 4.1231 m.
         {"bounds on the geometry", {-1, 0, -3, 2, 2, 0.5f}, {0, 0, 0, 4.125f}},
         {"bounds with room to spare", {-5, -5, -5, 5, 5, 5}, {0.5f, 1, -1, 8}},
-        {"bounds short by half a millimetre", {-1, 0, -3, 1.9995f, 2, 0.5f},
-         {0, 0, 0, 4.1226f}},
         // 2.004 is stored as 2.0: the game sees it on the box.
         {"a vertex beyond the box only as a float", {-1, 0, -3, 2, 2, 0.5f},
          {0, 0, 0, 4.125f}, 2.004f},
