@@ -55,9 +55,12 @@ std::string printable(const wxString& text)
     return bytes.data() ? std::string(bytes.data()) : std::string();
 }
 
+// A stream that failed once (a closed pipe, a full disk) is written no more; the
+// failure ends the run with status 1 (withOutputChecked).
 void printLine(FILE* stream, const wxString& text)
 {
-    std::fprintf(stream, "%s\n", printable(text).c_str());
+    if (!std::ferror(stream))
+        std::fprintf(stream, "%s\n", printable(text).c_str());
 }
 
 // Errors and notices go to stderr, one line each; progress only on a terminal.

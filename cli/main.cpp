@@ -14,6 +14,7 @@
 int main(int argc, char** argv)
 {
     keepStandardDescriptorsTaken();
+    keepWorkingWhenAReportStreamCloses();
     removeTemporariesOnSignals();
     // File names follow the user's locale; the numbers we print do not.
     std::setlocale(LC_CTYPE, "");

@@ -5,6 +5,7 @@
 
 #include "ErrorText.h"
 #include "FileNames.h"
+#include "LinkChain.h"
 #include "OutputFile.h"
 #include "SourceFile.h"
 #include "SourceListing.h"
@@ -65,6 +66,7 @@ std::vector<BatchJob> BatchRun::list()
         jobs.push_back({std::move(source.path), std::move(outputPath), source.id});
         source.folderName = std::string();
     }
+    linksOnTheWay = std::move(listing.linksOnTheWay);
     listingSeconds = secondsSince(start);
     return jobs;
 }
@@ -168,7 +170,8 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
     FileResult result;
     try {
         // The source is opened and its `limit` field read before any output exists.
-        RsFileInStream source(openSourceFile(job.sourcePath), job.sourcePath.c_str());
+        RsFileInStream source(openSourceFile(job.sourcePath, job.sourceId),
+                              job.sourcePath.c_str());
         VXColFileReader reader(source, conversion);
 
         result.outputFile = std::make_unique<OutputFile>(job.outputPath);
@@ -210,13 +213,12 @@ bool BatchRun::commitFile(const std::vector<BatchJob>& jobs, const BatchJob& job
         // a folder of it): an output never takes the place of one.
         replaced = result.outputFile->finalNameTaken(replacedId);
         size_t overwritten = replaced ? jobWithSource(replacedId, jobs.size()) : jobs.size();
-        if (overwritten < jobs.size()) {
-            std::string outputText = job.output().utf8_string();
-            std::string sourceText = jobs[overwritten].source().utf8_string();
-            throw RsString("the output %s would replace the source %s of this run; it was "
-                           "not written and the source is left as it was",
-                           128, outputText.c_str(), sourceText.c_str());
-        }
+        // A link there is replaced, never written through; but where a source was
+        // reached through it, or it leads to one, the link stays as the user made it.
+        if (replaced && overwritten == jobs.size() && result.outputFile->finalNameIsLink())
+            overwritten = jobReachedThroughLink(job.outputPath, jobs.size());
+        if (overwritten < jobs.size())
+            refuseOwnSource(job, jobs[overwritten]);
         result.outputFile->commit();
     }
     // Closed once named: the file stays, and holds no descriptor while later
@@ -231,6 +233,29 @@ size_t BatchRun::jobWithSource(const FileId& id, size_t jobCount) const
     auto found = std::lower_bound(sources.begin(), sources.end(), std::make_pair(id, size_t(0)),
                                   byFile);
     return found != sources.end() && found->first == id ? found->second : jobCount;
+}
+
+size_t BatchRun::jobReachedThroughLink(const std::string& outputPath, size_t jobCount) const
+{
+    LinkChain chain = linkChain(outputPath);
+    // The links to the output folder lie on the way to the levels' files when the
+    // levels are the output folder: only those from the output name on count.
+    for (size_t i = chain.linksToFolder; i < chain.links.size(); ++i) {
+        auto link = linksOnTheWay.find(chain.links[i]);
+        size_t job = link != linksOnTheWay.end() ? jobWithSource(link->second, jobCount) : jobCount;
+        if (job < jobCount)
+            return job;
+    }
+    return chain.found ? jobWithSource(chain.target, jobCount) : jobCount;
+}
+
+void BatchRun::refuseOwnSource(const BatchJob& job, const BatchJob& source)
+{
+    std::string outputText = job.output().utf8_string();
+    std::string sourceText = source.source().utf8_string();
+    throw RsString("the output %s would replace the source %s of this run; it was not "
+                   "written and the source is left as it was",
+                   128, outputText.c_str(), sourceText.c_str());
 }
 
 void BatchRun::tellLosses(const BatchJob& job, const FileResult& result) const

@@ -73,9 +73,11 @@ public:
 
     // Converts the jobs in order. Each output is written to a temporary file in the
     // output folder and takes its final name only when the source converted
-    // completely; an output never replaces a source of the run. Stops at the first
-    // failure unless `keepGoing`, and before a file when the observer asks it to
-    // stop. First removes temporaries that an earlier, killed run left behind.
+    // completely; an output never replaces a source of the run, nor a link that leads
+    // to one or that one was reached through, and a source is read only if it is
+    // still the file the listing found. Stops at the first failure unless
+    // `keepGoing`, and before a file when the observer asks it to stop. First removes
+    // temporaries that an earlier, killed run left behind.
     //
     // `workers` threads convert files side by side; whatever their number, the
     // outputs are committed and everything is told to the observer on the calling
@@ -123,10 +125,18 @@ private:
     double listingSeconds = 0;
     // The job whose source is `id`, or jobs.size() when none is.
     size_t jobWithSource(const FileId& id, size_t jobCount) const;
+    // The job whose source a link at `outputPath` leads to or was reached through
+    // (the link itself, or a link of the chain it starts), or jobCount when none.
+    size_t jobReachedThroughLink(const std::string& outputPath, size_t jobCount) const;
+    // Throws the refusal of an output that would take the place of `source`.
+    [[noreturn]] static void refuseOwnSource(const BatchJob& job, const BatchJob& source);
 
     // The sources of the jobs being converted, by the file they are, with their job,
     // sorted by file: no output may take the place of one of them. 24 bytes a file.
     std::vector<std::pair<FileId, size_t>> sources;
+    // The links the last listing reached sources through, with the first source
+    // reached through each (a source's file, as in `sources`).
+    std::unordered_map<FileId, FileId, FileIdHash> linksOnTheWay;
     // The files written so far in this run, by the file each is, with the job it
     // came from: a later output that lands on one of them (the same name, or a name
     // that the file system folds to it) replaces it, and the user is told.

@@ -22,7 +22,8 @@ public:
         namedTemporary,       // the fallback, also chosen by tests to exercise it
     };
 
-    // Throws RsString "failed to open file %s for binary writing" with the final path.
+    // Throws RsString "failed to open file %s for binary writing: REASON" with the
+    // final path and the system's reason (no descriptor left, no space, no folder).
     explicit OutputFile(const std::string& finalPath, Kind kind = unnamedWherePossible);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -34,6 +35,8 @@ public:
     // True when a file (or a link, not followed) has the final name now; `id` is
     // that file, the one `commit` would replace.
     bool finalNameTaken(FileId& id) const;
+    // After finalNameTaken found the name taken: true when a link has it.
+    bool finalNameIsLink() const { return finalNameLink; }
 
     // Hands the `bytes` written to the disk, on the thread that wrote them, so that
     // the disk works while later files convert. On Linux the writeback of a large
@@ -73,6 +76,7 @@ private:
     // What finalNameTaken found, so that a commit right after it need not ask again.
     mutable bool finalNameKnown = false;
     mutable unsigned finalNameMode = 0; // 0: no regular file there
+    mutable bool finalNameLink = false;
     bool committed = false;
 };
 

@@ -3,9 +3,14 @@
 #include <cstdio>
 #include <string>
 
-// Opens a listed source for binary reading by the bytes the listing returned. A
-// name that now leads to a named pipe or a device fails at once instead of waiting
-// for a writer for ever. Throws RsString: "failed to open file %s for binary
-// reading", or "file %s is not a regular file". The stream that adopts the handle
-// closes it.
-FILE* openSourceFile(const std::string& path);
+#include "FileId.h"
+
+// Opens a listed source for binary reading by the bytes the listing returned, if the
+// file opened is the file `listed` that the listing found: the name may lead
+// elsewhere by now (a file put in its place, a link changed, an output of the run
+// committed over it), and only what was listed is read. A name that now leads to a
+// named pipe or a device fails at once instead of waiting for a writer for ever.
+// Throws RsString: "failed to open file %s for binary reading", "file %s is not a
+// regular file", or "file %s changed since it was listed". The stream that adopts
+// the handle closes it.
+FILE* openSourceFile(const std::string& path, const FileId& listed);

@@ -1,5 +1,7 @@
 #include "SourceListing.h"
 
+#include <algorithm>
+
 #include <wx/string.h>
 
 #include "BatchObserver.h"
@@ -12,6 +14,24 @@ void SourceListing::skip(const std::string& path, const std::string& text, bool 
     observer.skipped(displayPath(path), wxString::FromUTF8(text.c_str()), lost);
 }
 
+void SourceListing::push(Folder&& folder, std::vector<Folder>& stack)
+{
+    // The names of one folder share its prefix: their paths sort as the names do.
+    // std::string compares bytes as unsigned values, so UTF-8 names sort by code point.
+    auto byName = [](const Source& a, const Source& b) { return a.path < b.path; };
+    std::sort(folder.folders.begin(), folder.folders.end(), byName);
+    std::sort(folder.files.begin(), folder.files.end(), byName);
+    folder.firstSource = sources.size();
+    stack.push_back(std::move(folder));
+}
+
+void SourceListing::noteLinks(const std::vector<FileId>& links, size_t firstSource)
+{
+    if (firstSource < sources.size())
+        for (const FileId& link : links)
+            linksOnTheWay.emplace(link, sources[firstSource].id);
+}
+
 void SourceListing::walk(std::vector<Folder>& stack)
 {
     // Depth first with a stack of its own: a tree as deep as the longest path the
@@ -21,11 +41,18 @@ void SourceListing::walk(std::vector<Folder>& stack)
         if (top.next == top.folders.size()) {
             for (Source& file : top.files)
                 sources.push_back(std::move(file));
+            noteLinks(top.links, top.firstSource);
             above.erase(top.id);
             stack.pop_back();
             continue;
         }
         Source folder = std::move(top.folders[top.next++]);
+        std::vector<FileId> links;
+        auto linked = folderLinks.empty() ? folderLinks.end() : folderLinks.find(folder.path);
+        if (linked != folderLinks.end()) {
+            links = std::move(linked->second);
+            folderLinks.erase(linked);
+        }
         if (above.count(folder.id)) {
             skip(folder.path, "skipped: this folder holds itself through a link (a link loop)",
                  false);
@@ -40,6 +67,8 @@ void SourceListing::walk(std::vector<Folder>& stack)
                  false);
         } else if (int error = enter(folder.path, folder.folderName, folder.id, stack)) {
             skip(folder.path, withReason("skipped: the folder cannot be opened", error), true);
+        } else {
+            stack.back().links = std::move(links);
         }
     }
 }

@@ -10,10 +10,11 @@
 class BatchObserver;
 
 // Finds the source files below the levels folder, in the order the toolkit's
-// recursive listing gives (in each folder its sub-folders first, then its files,
-// each in directory order), with the name of the folder that directly holds each.
-// Names are the file system's own bytes; nothing here needs the toolkit. Every
-// entry left out is told to the observer.
+// recursive listing gives (in each folder its sub-folders first, then its files),
+// each kind in the byte order of the names, whatever order the system returns them
+// in: the same tree gives the same run on every system. Each source comes with the
+// name of the folder that directly holds it. Names are the file system's own bytes;
+// nothing here needs the toolkit. Every entry left out is told to the observer.
 class SourceListing {
 public:
     struct Source {
@@ -36,6 +37,10 @@ public:
     bool list(const std::string& levels);
 
     std::vector<Source> sources;
+    // Every link that a source was reached through (in the levels path, a folder's
+    // path or a file's, each link of a chain), with the first source reached through
+    // it: a link that the run must not replace by an output.
+    std::unordered_map<FileId, FileId, FileIdHash> linksOnTheWay;
 
     // A folder reached through links is listed again, but at most this often, so
     // that a fan of links cannot make the listing run away.
@@ -50,10 +55,17 @@ private:
         size_t next = 0;
         std::vector<Source> files;
         FileId id;
+        std::vector<FileId> links; // that its path was resolved through
+        size_t firstSource = 0;    // where its sources start
     };
 
     // Lists the tree below the folder on the stack (the system-independent part).
     void walk(std::vector<Folder>& stack);
+    // Puts a folder just read on the stack, its entries in the byte order of their
+    // names.
+    void push(Folder&& folder, std::vector<Folder>& stack);
+    // Notes `links` as the road to the sources from `firstSource` on, if there are any.
+    void noteLinks(const std::vector<FileId>& links, size_t firstSource);
     // Reads one folder onto the stack; the system's error number when it cannot be
     // opened, else 0.
     int enter(const std::string& path, const std::string& name, const FileId& id,
@@ -69,4 +81,7 @@ private:
     size_t folders = 0;
     std::unordered_map<FileId, unsigned, FileIdHash> entries; // how often each was entered
     std::unordered_set<FileId, FileIdHash> above;             // the folders on the current path
+    // The links each folder entry that is one resolves through, by the entry's path,
+    // until the folder is entered: few trees have any.
+    std::unordered_map<std::string, std::vector<FileId>> folderLinks;
 };

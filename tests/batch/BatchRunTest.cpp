@@ -276,7 +276,8 @@ TEST_F(BatchRunTest, MissingOutputFolderFailsNamingTheOutputAndCreatesNothing)
     EXPECT_EQ(summary.failed, 1u);
     EXPECT_EQ(tree.observer.failures,
               std::vector<std::string>{tree.level("A/x.col") + ": failed to open file " +
-                                       (tree.dir / "nowhere/A.col") + " for binary writing"});
+                                       (tree.dir / "nowhere/A.col") + " for binary writing: " +
+                                       missingFolderReason()});
     EXPECT_FALSE(fileExists(missing));
 }
 
@@ -295,8 +296,8 @@ TEST_F(BatchRunTest, OutputFolderThatIsAFileFailsCleanly)
 
 TEST_F(BatchRunTest, FilesThatChangeBetweenListingAndReadingFailNamingTheFile)
 {
-    enum Change { vanish, shrink, outputVanishes, becomesPipe };
-    for (Change change : {vanish, shrink, outputVanishes, becomesPipe}) {
+    enum Change { vanish, shrink, outputVanishes, becomesPipe, replacedByAnother };
+    for (Change change : {vanish, shrink, outputVanishes, becomesPipe, replacedByAnother}) {
         SCOPED_TRACE(change);
         Tree tree;
         std::string source = tree.level("A/x.col");
@@ -312,9 +313,15 @@ TEST_F(BatchRunTest, FilesThatChangeBetweenListingAndReadingFailNamingTheFile)
         } else if (change == shrink) {
             std::filesystem::resize_file(source, 50);
             expected = ": failed reading 4 Byte from file";
+        } else if (change == replacedByAnother) {
+            // Another file, valid and as long, takes the name: it was not listed.
+            writeFile(tree.level("A/other"), sourceFile({triangleModel(2)}));
+            std::filesystem::rename(tree.level("A/other"), source);
+            expected = ": file " + source + " changed since it was listed";
         } else if (change == outputVanishes) {
             std::filesystem::remove(tree.output());
-            expected = ": failed to open file " + tree.out("A.col") + " for binary writing";
+            expected = ": failed to open file " + tree.out("A.col") + " for binary writing: " +
+                       missingFolderReason();
         } else {
 #ifdef _WIN32
             continue; // no named pipes in Windows folders
@@ -550,6 +557,142 @@ TEST_F(BatchRunTest, NeverWritesOverItsOwnSource)
             told = told || (failure.rfind(expected, 0) == 0 && failure.find(names) != std::string::npos);
         EXPECT_TRUE(told) << testing::PrintToString(observer.failures);
     }
+}
+
+// A link at an output name that leads to a source of the run, or that a source was
+// reached through (a link of the chain a source's path was resolved through, for a
+// file or for a folder above it), is not replaced: that output fails naming the
+// source, the link stays, and no source is read through an output of the run. A link
+// that leads elsewhere is replaced as any earlier output. The same at 1 and 8
+// workers.
+TEST_F(BatchRunTest, LinkAtAnOutputNameOnTheWayToASourceStays)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
+    struct Link {
+        const char* path; // inside the tree's folder
+        const char* target;
+    };
+    struct Case {
+        const char* name;
+        const char* levels;
+        const char* output;
+        std::vector<const char*> sources; // the n-th holds n clean models
+        std::vector<Link> links;          // made in this order
+        std::vector<std::string> failures; // "SOURCE OUTPUT REPLACED-SOURCE"
+        std::map<std::string, std::string> outputs; // output file: the source it holds
+        std::vector<std::string> replaced; // the links that outputs replace; the others stay
+    } cases[] = {
+        {"a link at the output name leads to a source",
+         "L", "out", {"L/A/x.col", "L/B/z.col"}, {{"out/A.col", "../L/B/z.col"}},
+         {"L/A/x.col out/A.col L/B/z.col"}, {{"B.col", "L/B/z.col"}}, {}},
+        {"a source reached through a chain of links that passes the output name",
+         "L", "out", {"L/A/x.col", "keep/z.col"},
+         {{"out/A.col", "../keep/z.col"}, {"L/H/y.col", "../../out/A.col"}},
+         {"L/A/x.col out/A.col L/H/y.col"}, {{"H.col", "keep/z.col"}}, {}},
+        {"levels and output one folder, a link there to a source outside",
+         "L", "L", {"L/A/x.col", "keep/s.col"}, {{"L/A.col", "../keep/s.col"}},
+         {"L/A/x.col L/A.col L/A.col"}, {{"L.col", "keep/s.col"}}, {}},
+        {"a folder of sources reached through a link at an output name",
+         "L", "out", {"L/A/K/w.col", "far/K/x.col"},
+         {{"out/K.col", "../far/K"}, {"L/K", "../out/K.col"}},
+         {"L/A/K/w.col out/K.col L/K/x.col", "L/K/x.col out/K.col L/K/x.col"}, {}, {}},
+        {"a link that leads elsewhere is replaced",
+         "L", "out", {"L/A/x.col", "keep/other.col"}, {{"out/A.col", "../keep/other.col"}},
+         {}, {{"A.col", "L/A/x.col"}}, {"out/A.col"}},
+        {"levels and output one folder named through a link, a broken link there",
+         "link", "link", {"L/B/x.col"}, {{"link", "L"}, {"L/B.col", "../keep/missing.col"}}, {},
+         {{"B.col", "L/B/x.col"}}, {"L/B.col"}},
+    };
+    for (const Case& c : cases) {
+        for (unsigned workers : {1u, 8u}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers");
+            TempDir dir;
+            std::map<std::string, std::vector<uint8_t>> bytes;
+            for (const char* source : c.sources) {
+                bytes[source] = sourceFile(std::vector<SourceModel>(bytes.size() + 1, cleanModel("m")));
+                writeFile(dir / source, bytes[source]);
+            }
+            for (const Link& link : c.links)
+                makeLink(dir / link.path, link.target);
+            std::filesystem::create_directories(dir / c.output);
+            RecordingObserver observer;
+            BatchRun run(dir / c.levels, dir / c.output, observer);
+            BatchSummary summary = run.convert(run.list(), true, workers);
+
+            std::vector<std::string> expected;
+            for (const std::string& failure : c.failures) {
+                std::string source = failure.substr(0, failure.find(' '));
+                std::string rest = failure.substr(source.size() + 1);
+                std::string output = rest.substr(0, rest.find(' '));
+                std::string replaced = rest.substr(output.size() + 1);
+                expected.push_back(dir / source + ": the output " + dir / output +
+                                   " would replace the source " + dir / replaced +
+                                   " of this run; it was not written and the source is left "
+                                   "as it was");
+            }
+            EXPECT_EQ(observer.failures, expected);
+            EXPECT_EQ(summary.failed, c.failures.size());
+            for (const Link& link : c.links) {
+                std::error_code error;
+                std::string target = std::filesystem::read_symlink(dir / link.path, error).string();
+                bool stays = std::find(c.replaced.begin(), c.replaced.end(), link.path) ==
+                             c.replaced.end();
+                EXPECT_EQ(target, stays ? link.target : "") << link.path;
+            }
+            for (const auto& [source, written] : bytes)
+                EXPECT_EQ(readFile(dir / source), written) << source;
+            for (const auto& [name, source] : c.outputs) {
+                size_t models = std::find(c.sources.begin(), c.sources.end(), source) -
+                                c.sources.begin() + 1;
+                EXPECT_EQ(readFile(dir / c.output + "/" + name).size(), 128 * models) << name;
+            }
+        }
+    }
+#endif
+}
+
+// Each folder's entries in the byte order of their names, its sub-folders before its
+// files, whatever order they were made in and the system returns them in (Windows
+// folds letter case, Wine and ext4 give their own orders): the same tree gives the
+// same run everywhere, and the same source wins a shared output name.
+TEST_F(BatchRunTest, ListsEachFolderInTheByteOrderOfItsNames)
+{
+    Tree tree;
+    struct Made {
+        const char* name;
+        size_t models;
+    } made[] = {{"zeta/x.col", 1}, {"Alpha/x.col", 3}, {"_mid/x.col", 1},
+                {"\xc3\xa9t\xc3\xa9/x.col", 1}, {"Alpha/b.col", 2}, {"Alpha/a.col", 1},
+                {"Alpha/Sub/x.col", 1}, {"z.col", 1}, {"B.col", 1}};
+    for (const Made& file : made)
+        writeFile(tree.level(file.name),
+                  sourceFile(std::vector<SourceModel>(file.models, emptyModel())));
+    BatchRun run(wx(tree.levels()), wx(tree.output()), tree.observer);
+    std::vector<BatchJob> jobs = run.list();
+    std::vector<std::string> listed;
+    for (const BatchJob& job : jobs)
+        listed.push_back(job.sourcePath);
+    std::vector<std::string> expected;
+    for (const char* name : {"Alpha/Sub/x.col", "Alpha/a.col", "Alpha/b.col", "Alpha/x.col",
+                             "_mid/x.col", "zeta/x.col", "\xc3\xa9t\xc3\xa9/x.col", "B.col",
+                             "z.col"})
+        expected.push_back(tree.level(name));
+    EXPECT_EQ(listed, expected);
+
+    // Of the three sources of Alpha.col, Alpha/x.col comes last and wins; of L.col's
+    // two, z.col.
+    EXPECT_EQ(run.convert(jobs).files, jobs.size());
+    EXPECT_EQ(readFile(tree.out("Alpha.col")).size(), 3 * 108u);
+    EXPECT_EQ(tree.observer.notices,
+              (std::vector<std::string>{
+                  tree.level("Alpha/b.col") + ": replaced " + tree.out("Alpha.col") +
+                      ", converted before from " + tree.level("Alpha/a.col"),
+                  tree.level("Alpha/x.col") + ": replaced " + tree.out("Alpha.col") +
+                      ", converted before from " + tree.level("Alpha/b.col"),
+                  tree.level("z.col") + ": replaced " + tree.out("L.col") +
+                      ", converted before from " + tree.level("B.col")}));
 }
 
 // An output folder inside the levels tree, reached directly or through a link, is
@@ -841,9 +984,6 @@ RunRecord recordRun(const std::string& levels, const std::string& output, unsign
     SequenceObserver observer(output, stopAfter);
     BatchRun run(levels, output, observer);
     std::vector<BatchJob> jobs = run.list();
-    // A fixed order, whatever the directory order, puts the failure in the middle.
-    std::sort(jobs.begin(), jobs.end(),
-              [](const BatchJob& a, const BatchJob& b) { return a.sourcePath < b.sourcePath; });
     RunRecord record;
     record.summary = run.convert(jobs, keepGoing, workers);
     record.lines = observer.lines;

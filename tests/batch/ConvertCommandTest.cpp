@@ -134,12 +134,14 @@ Result runConvert(const std::vector<std::string>& arguments, const ChildSetting&
 // How the child runs: `fileSizeLimit` (bytes, 0 for none) stands in for a disk that
 // fills up (writes past it fail with EFBIG); `folder` is its working folder;
 // `unprivileged` drops root's rights (modes then matter); `stdoutTo` replaces the
-// captured stdout ("closed" closes it).
+// captured stdout ("closed" closes it); `stderrToClosedPipe` makes stderr a pipe
+// whose reader has ended before the child writes.
 struct ChildSetting {
     rlim_t fileSizeLimit = 0;
     std::string folder;
     bool unprivileged = false;
     std::string stdoutTo;
+    bool stderrToClosedPipe = false;
 };
 
 // The user id the unprivileged child runs as when the tests run as root.
@@ -161,14 +163,21 @@ Child startConvert(const std::vector<std::string>& arguments, const TempDir& cap
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
+    int pipeEnds[2] = {-1, -1};
+    if (setting.stderrToClosedPipe && ::pipe(pipeEnds) == 0)
+        ::close(pipeEnds[0]);
     child.pid = ::fork();
     if (child.pid == 0) {
         int in = ::open("/dev/null", O_RDONLY);
         bool ownStdout = !setting.stdoutTo.empty() && setting.stdoutTo != "closed";
         int out = ::open(ownStdout ? setting.stdoutTo.c_str() : child.outPath.c_str(),
                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = ::open(child.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = setting.stderrToClosedPipe
+                      ? pipeEnds[1]
+                      : ::open(child.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(in, 0), ::dup2(out, 1), ::dup2(err, 2);
+        // A test process that ignores SIGPIPE would pass that on through exec.
+        ::signal(SIGPIPE, SIG_DFL);
         if (setting.stdoutTo == "closed")
             ::close(1);
         if (setting.fileSizeLimit) {
@@ -184,6 +193,8 @@ Child startConvert(const std::vector<std::string>& arguments, const TempDir& cap
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    if (pipeEnds[1] >= 0)
+        ::close(pipeEnds[1]);
     return child;
 }
 
@@ -448,6 +459,61 @@ TEST(ConvertCommandTest, OwnSourceIsNeverReplaced)
     }
 }
 
+// A link at an output name that the run must leave: in LEVELS = OUTPUT, a link
+// named like a folder's output that leads to a source outside (listed as a source of
+// the run too); or, into a separate OUTPUT, a link there that a source's chain of
+// links passes. At any --jobs that folder's output fails, the link stays, and the
+// source behind it converts from itself, never from an output of the run.
+TEST(ConvertCommandTest, LinkToASourceAtAnOutputNameStaysAtAnyJobs)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
+    struct Case {
+        const char* name;
+        const char* output;
+        std::vector<std::pair<const char*, const char*>> links; // made in this order
+        const char* refused;   // the source whose output fails
+        const char* outputName;
+        const char* source;    // the source it would replace
+        const char* converted; // the output of the source outside
+    } cases[] = {
+        {"levels and output one folder", "lv", {{"lv/A.col", "../keep/s.col"}}, "lv/A/x.col",
+         "lv/A.col", "lv/A.col", "lv/lv.col"},
+        {"a separate output folder", "out",
+         {{"out/A.col", "../keep/s.col"}, {"lv/H/y.col", "../../out/A.col"}}, "lv/A/x.col",
+         "out/A.col", "lv/H/y.col", "out/H.col"},
+    };
+    for (const Case& c : cases) {
+        for (const char* jobs : {"1", "8"}) {
+            SCOPED_TRACE(std::string(c.name) + ", --jobs " + jobs);
+            TempDir dir;
+            writeFile(dir / "lv/A/x.col", sourceFile({model(3)}));
+            std::vector<uint8_t> outside = sourceFile({cleanModel("a"), cleanModel("b")});
+            writeFile(dir / "keep/s.col", outside);
+            for (const auto& [path, target] : c.links)
+                makeLink(dir / path, target);
+            std::filesystem::create_directories(dir / c.output);
+
+            Result result =
+                runConvert({"--keep-going", "--jobs", jobs, dir / "lv", dir / c.output});
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err, dir / c.refused + ": the output " + dir / c.outputName +
+                                      " would replace the source " + dir / c.source +
+                                      " of this run; it was not written and the source is "
+                                      "left as it was\n")
+                << result.err;
+            EXPECT_EQ(result.out.rfind("1 files converted, 1 failed, 2 models", 0), 0u)
+                << result.out;
+            for (const auto& [path, target] : c.links)
+                EXPECT_EQ(std::filesystem::read_symlink(dir / path), target);
+            EXPECT_EQ(readFile(dir / "keep/s.col"), outside);
+            EXPECT_EQ(readFile(dir / c.converted).size(), 2 * 128u);
+        }
+    }
+#endif
+}
+
 // Run as a user that modes apply to: a folder that can be read but not searched, or
 // not read at all, hides sources. That is told, and the run fails.
 TEST(ConvertCommandTest, FoldersThatCannotBeExaminedFailTheRun)
@@ -553,6 +619,37 @@ TEST(ConvertCommandTest, ReportThatCannotBeWrittenOrMissingOutputFolderFails)
     Result missing = runConvert({empty.path(), empty / "nowhere"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, empty / "nowhere" + ": the output folder does not exist\n");
+}
+
+// A report stream whose reader has gone (`wextil-convert ... 2>&1 >/dev/null | head
+// -1`) does not end the run: every file is converted, and the run ends with status 1
+// as its report could not be written.
+TEST(ConvertCommandTest, ClosedReportStreamStopsTheReportNotTheWork)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no signal ends a Windows program that writes to a closed pipe";
+#else
+    Levels tree;
+    const int sources = 200;
+    // Each source gives a warning line: nothing to collide with.
+    for (int i = 0; i < sources; ++i)
+        writeFile(tree.level("F" + std::to_string(i) + "/x.col"), sourceFile({model(), model()}));
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        std::string output = tree.dir / (std::string("out") + jobs);
+        std::filesystem::create_directory(output);
+        ChildSetting setting;
+        setting.stderrToClosedPipe = true;
+        Result result = runConvert({"--jobs", jobs, tree.levels, output}, setting);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out.rfind("200 files converted, 0 failed, 400 models", 0), 0u)
+            << result.out;
+        std::vector<std::string> names = folderEntries(output);
+        EXPECT_EQ(names.size(), size_t(sources));
+        for (const std::string& name : names)
+            ASSERT_EQ(readFile(output + "/" + name).size(), 2 * 108u) << name;
+    }
+#endif
 }
 
 // Runs killed at all moments while they replace earlier outputs: whatever the moment,
@@ -781,14 +878,16 @@ TEST(ConvertCommandTest, EightJobsReportAndWriteAsOne)
                   std::string::npos)
             << results[0].err;
         EXPECT_NE(results[0].err.find("warning: replaced OUT/F"), std::string::npos);
-        // The listing is in directory order: the failure stops the run somewhere.
+        // The listing is in the byte order of the names: the failure stops the run
+        // after F0 to F3 and two files of F4.
         if (keepGoing) {
             EXPECT_EQ(outputs[0].size(), 8u);
             EXPECT_EQ(results[0].out.rfind("23 files converted, 1 failed, 46 models", 0), 0u)
                 << results[0].out;
         } else {
-            EXPECT_NE(results[0].out.find(" files converted, 1 failed, "), std::string::npos);
-            EXPECT_EQ(results[0].out.rfind("23 files", 0), std::string::npos);
+            EXPECT_EQ(outputs[0].size(), 5u);
+            EXPECT_EQ(results[0].out.rfind("14 files converted, 1 failed, 28 models", 0), 0u)
+                << results[0].out;
         }
     }
 }

@@ -1,6 +1,8 @@
 #include "LevelTree.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "app/run/windows/FileInformation.h"
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +10,7 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -83,7 +86,23 @@ void removeDeepTree(const std::string& root)
         removeContents(folder);
     ::rmdir(root.c_str());
 }
+
+void makeLink(const std::string& path, const std::string& target)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (::symlink(target.c_str(), path.c_str()) != 0)
+        throw std::runtime_error("cannot make the link " + path + " to " + target);
+}
 #endif
+
+std::string missingFolderReason()
+{
+#ifdef _WIN32
+    return systemMessage(ERROR_PATH_NOT_FOUND);
+#else
+    return std::strerror(ENOENT);
+#endif
+}
 
 SourceModel cleanModel(const std::string& name)
 {

@@ -26,6 +26,14 @@ void writeFileAtDepth(const std::string& root, const std::string& name, size_t d
 // for Linux only (see LevelTree.cpp).
 void removeDeepTree(const std::string& root);
 
+// The system's reason, as the run gives it, why a file cannot be created in a folder
+// that does not exist.
+std::string missingFolderReason();
+
+// A symbolic link at `path` (its folders made) to `target`, taken as it is written.
+// Linux only: Windows asks a privilege for symbolic links.
+void makeLink(const std::string& path, const std::string& target);
+
 // A model in which the game checks of a run find nothing: one sphere of radius 1
 // at the origin, inside a bounding sphere of radius 2 and a box from -1 to 1 whose
 // corners lie the right way round after the axis rule. 128 bytes of COL2.

@@ -94,8 +94,9 @@ TEST(OutputFileTest, MissingFolderFailsNamingTheFinalPath)
             OutputFile output(path, kind);
             ADD_FAILURE() << "no failure";
         } catch (const RsString& error) {
-            EXPECT_EQ(std::string(error.c_str()),
-                      "failed to open file " + path + " for binary writing");
+            EXPECT_EQ(std::string(error.c_str()), "failed to open file " + path +
+                                                      " for binary writing: " +
+                                                      missingFolderReason());
         }
     }
 }
@@ -133,23 +134,19 @@ protected:
 };
 
 // Windows' own forms of an output that cannot be replaced: an earlier file that is
-// read-only, or open in another program that does not share it for deletion. The
-// commit fails naming the output and the system's reason, the earlier file stays as
-// it was, and nothing else is left in the folder. On Linux replacing needs only the
-// folder's permission.
+// read-only (also under Wine, which keeps the attribute as Unix permissions that a
+// rename ignores), or open in another program that does not share it for deletion.
+// The commit fails naming the output and the system's reason, the earlier file stays
+// as it was, and nothing else is left in the folder. On Linux replacing needs only
+// the folder's permission.
 TEST_P(OutputFileKindTest, EarlierFileThatCannotBeReplacedStaysAsItWas)
 {
 #ifndef _WIN32
     GTEST_SKIP() << "on Linux a read-only or open file is replaced: renaming needs only the "
                     "folder's permission";
 #else
-    // Wine keeps the read-only attribute as Unix permissions, which a rename ignores:
-    // there a read-only file is replaced as on Linux.
-    bool underWine = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
     enum Hold { readOnly, inUse };
     for (Hold hold : {readOnly, inUse}) {
-        if (hold == readOnly && underWine)
-            continue;
         SCOPED_TRACE(hold == readOnly ? "read-only" : "in use");
         TempDir dir;
         std::string path = dir / "A.col";

@@ -15,7 +15,6 @@
 
 #include "app/run/TemporaryName.h"
 #include "app/run/posix/FileIdOf.h"
-#include "serial/RsErrors.h"
 #include "serial/RsString.h"
 
 namespace {
@@ -26,6 +25,14 @@ std::string folderOf(const std::string& path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file streams' open failure, the words that users and scripts match on first,
+// and then why the system refused.
+[[noreturn]] void throwOutputOpenFailure(const std::string& path, int error)
+{
+    throw RsString("failed to open file %s for %s %s: %s", 128, path.c_str(), "binary",
+                   "writing", std::strerror(error));
 }
 
 [[noreturn]] void throwReplaceFailure(const std::string& path, int error)
@@ -107,8 +114,9 @@ OutputFile::OutputFile(const std::string& path, Kind kind) : finalPath(path)
     }
     file = ::fdopen(descriptor, "wb");
     if (!file) {
+        int error = errno;
         ::close(descriptor);
-        throwOpenFailure(finalPath.c_str(), true, true);
+        throwOutputOpenFailure(finalPath, error);
     }
 }
 
@@ -128,17 +136,19 @@ void OutputFile::openTemporary()
         descriptor = ::open(temporaryPath.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         if (descriptor >= 0)
             break;
+        int error = errno;
         withdraw(pendingSlot);
-        if (errno != EEXIST)
-            throwOpenFailure(finalPath.c_str(), true, true);
+        if (error != EEXIST)
+            throwOutputOpenFailure(finalPath, error);
     }
     if (descriptor < 0)
-        throwOpenFailure(finalPath.c_str(), true, true);
+        throwOutputOpenFailure(finalPath, EEXIST);
     file = ::fdopen(descriptor, "wb");
     if (!file) {
+        int error = errno;
         ::close(descriptor);
         removeTemporary();
-        throwOpenFailure(finalPath.c_str(), true, true);
+        throwOutputOpenFailure(finalPath, error);
     }
 }
 
@@ -159,10 +169,12 @@ bool OutputFile::finalNameTaken(FileId& id) const
     struct stat status;
     finalNameKnown = true;
     finalNameMode = 0;
+    finalNameLink = false;
     if (::lstat(finalPath.c_str(), &status) != 0)
         return false;
     if (S_ISREG(status.st_mode))
         finalNameMode = (status.st_mode & 07777) | S_IFREG;
+    finalNameLink = S_ISLNK(status.st_mode);
     id = fileIdOf(status);
     return true;
 }

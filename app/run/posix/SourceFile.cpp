@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/run/posix/FileIdOf.h"
 #include "serial/RsString.h"
 
-FILE* openSourceFile(const std::string& path)
+FILE* openSourceFile(const std::string& path, const FileId& listed)
 {
     // Opening a named pipe without O_NONBLOCK waits for a writer; with it the open
     // returns, and the type is checked on the file actually opened.
@@ -15,15 +16,18 @@ FILE* openSourceFile(const std::string& path)
         throw RsString("failed to open file %s for %s %s", 128, path.c_str(), "binary", "reading");
     struct stat status;
     bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    bool same = regular && fileIdOf(status) == listed;
     // Of the flags F_SETFL changes, only O_NONBLOCK was asked for: clearing them all
     // needs no F_GETFL first.
     FILE* file = nullptr;
-    if (regular && ::fcntl(descriptor, F_SETFL, 0) == 0)
+    if (same && ::fcntl(descriptor, F_SETFL, 0) == 0)
         file = ::fdopen(descriptor, "rb");
     if (!file) {
         ::close(descriptor);
         if (!regular)
             throw RsString("file %s is not a regular file", 128, path.c_str());
+        if (!same)
+            throw RsString("file %s changed since it was listed", 128, path.c_str());
         throw RsString("failed to open file %s for %s %s", 128, path.c_str(), "binary", "reading");
     }
     return file;

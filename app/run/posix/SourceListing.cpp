@@ -9,6 +9,7 @@
 
 #include "app/run/BatchObserver.h"
 #include "app/run/FileNames.h"
+#include "app/run/LinkChain.h"
 #include "app/run/posix/FileIdOf.h"
 
 namespace {
@@ -46,6 +47,18 @@ std::string realName(const std::string& levels)
     return name == "/" ? std::string() : name;
 }
 
+// The links that opening `path`, an entry of a folder being listed, goes through,
+// when the entry is a link; none else. The folder's path was examined already.
+std::vector<FileId> linksOf(const std::string& path, unsigned char type)
+{
+    struct stat status;
+    if (type != DT_LNK &&
+        (type != DT_UNKNOWN || ::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)))
+        return {};
+    LinkChain chain = linkChain(path);
+    return chain.links;
+}
+
 } // namespace
 
 std::string SourceListing::withReason(const char* text, int error)
@@ -69,6 +82,7 @@ bool SourceListing::list(const std::string& levels)
     std::vector<Folder> stack;
     if (enter(levels, realName(levels), fileIdOf(status), stack) != 0)
         return false;
+    stack.back().links = linkChain(levels).links;
     walk(stack);
     return true;
 }
@@ -112,6 +126,9 @@ int SourceListing::enter(const std::string& path, const std::string& name, const
                 skip(entryPath, withReason("skipped: it cannot be examined", error), true);
             }
         } else if (S_ISDIR(status.st_mode)) {
+            std::vector<FileId> links = linksOf(entryPath, entry->d_type);
+            if (!links.empty())
+                folderLinks[entryPath] = std::move(links);
             folder.folders.push_back({entryPath, entryName, fileIdOf(status)});
         } else if (source && !S_ISREG(status.st_mode)) {
             // Opening a named pipe would wait for a writer for ever.
@@ -119,6 +136,8 @@ int SourceListing::enter(const std::string& path, const std::string& name, const
         } else if (source && name.empty()) {
             skip(entryPath, "skipped: no folder holds this file to name its output after", false);
         } else if (source) {
+            for (const FileId& link : linksOf(entryPath, entry->d_type))
+                linksOnTheWay.emplace(link, fileIdOf(status));
             folder.files.push_back({entryPath, name, fileIdOf(status)});
         }
         errno = 0;
@@ -126,6 +145,6 @@ int SourceListing::enter(const std::string& path, const std::string& name, const
     if (errno != 0)
         skip(path, withReason("skipped: the rest of the folder cannot be read", errno), true);
     ::closedir(handle);
-    stack.push_back(std::move(folder));
+    push(std::move(folder), stack);
     return 0;
 }

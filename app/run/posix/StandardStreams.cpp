@@ -1,6 +1,7 @@
 #include "app/run/StandardStreams.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 void keepStandardDescriptorsTaken()
@@ -13,4 +14,11 @@ void keepStandardDescriptorsTaken()
                 ::close(taken);
             }
         }
+}
+
+void keepWorkingWhenAReportStreamCloses()
+{
+    // Every write to a pipe without a reader then fails with EPIPE. The program writes
+    // no other pipe or socket: its outputs are files.
+    ::signal(SIGPIPE, SIG_IGN);
 }

@@ -38,6 +38,7 @@ PathInformation pathInformation(const std::string& path, bool followLinks)
     if (::GetFileInformationByHandle(handle, &information)) {
         result.found = true;
         result.folder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        result.link = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         result.id = idOf(information);
     } else {
         result.error = ::GetLastError();

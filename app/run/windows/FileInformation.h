@@ -11,12 +11,13 @@
 FileId fileIdOf(HANDLE handle);
 
 // What a path names, junctions and symbolic links followed (or not): whether it is
-// there (else `error` is the system's error code), whether it is a folder, and which
-// file it is.
+// there (else `error` is the system's error code), whether it is a folder or (not
+// followed) a link, and which file it is.
 struct PathInformation {
     bool found = false;
     DWORD error = 0;
     bool folder = false;
+    bool link = false;
     FileId id;
 };
 PathInformation pathInformation(const std::string& path, bool followLinks = true);

@@ -4,6 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -11,7 +12,6 @@
 #include "FileInformation.h"
 #include "WideName.h"
 #include "app/run/TemporaryName.h"
-#include "serial/RsErrors.h"
 #include "serial/RsString.h"
 
 // On Windows the output is a hidden temporary file in the output folder, opened with
@@ -25,7 +25,7 @@
 // step; rename over an existing file by name (`rename`) fails on Windows, and
 // ReplaceFileW fails under Wine. Windows has no permission bits like POSIX modes: a
 // replaced output passes on nothing, and an earlier output marked read-only is not
-// replaced (the commit fails naming it).
+// replaced (the commit fails naming it, under Wine too).
 
 namespace {
 
@@ -35,6 +35,14 @@ std::string folderOf(const std::string& path)
     if (separator == std::string::npos)
         return ".";
     return path.substr(0, separator);
+}
+
+// The file streams' open failure, the words that users and scripts match on first,
+// and then why the system refused.
+[[noreturn]] void throwOutputOpenFailure(const std::string& path, const std::string& reason)
+{
+    throw RsString("failed to open file %s for %s %s: %s", 128, path.c_str(), "binary",
+                   "writing", reason.c_str());
 }
 
 [[noreturn]] void throwReplaceFailure(const std::string& path, DWORD error)
@@ -161,19 +169,21 @@ void OutputFile::openTemporary()
             break;
     }
     if (handle == INVALID_HANDLE_VALUE)
-        throwOpenFailure(finalPath.c_str(), true, true);
+        throwOutputOpenFailure(finalPath, systemMessage(::GetLastError()));
     // Binary mode: the C runtime's text mode would write every 0x0A byte as 0D 0A.
     descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (descriptor < 0) {
+        int error = errno;
         ::CloseHandle(handle);
         removeTemporary();
-        throwOpenFailure(finalPath.c_str(), true, true);
+        throwOutputOpenFailure(finalPath, std::strerror(error));
     }
     file = ::_fdopen(descriptor, "wb");
     if (!file) {
+        int error = errno;
         ::_close(descriptor);
         removeTemporary();
-        throwOpenFailure(finalPath.c_str(), true, true);
+        throwOutputOpenFailure(finalPath, std::strerror(error));
     }
 }
 
@@ -194,6 +204,7 @@ bool OutputFile::finalNameTaken(FileId& id) const
 {
     // A link at the final name is the file replaced, not what it leads to.
     PathInformation information = pathInformation(finalPath, false);
+    finalNameLink = information.found && information.link;
     if (!information.found)
         return false;
     id = information.id;
@@ -221,6 +232,13 @@ bool OutputFile::commitToFreeName()
 
 void OutputFile::commit()
 {
+    // Windows refuses to rename over a read-only file; Wine keeps the attribute as
+    // Unix permissions, which a rename ignores, and other file system layers may as
+    // well. Asked first, a read-only earlier output is never replaced, wherever the
+    // program runs (an attribute that cannot be read leaves the refusal to the rename).
+    DWORD attributes = ::GetFileAttributesW(wideName(finalPath).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        throwReplaceFailure(finalPath, ERROR_ACCESS_DENIED);
     DWORD error = nameFile(handleOf(file), temporaryPath.empty(), wideName(finalPath), true);
     if (error)
         throwReplaceFailure(finalPath, error);

@@ -4,11 +4,12 @@
 #include <io.h>
 #include <windows.h>
 
+#include "FileInformation.h"
 #include "WideName.h"
 #include "serial/RsErrors.h"
 #include "serial/RsString.h"
 
-FILE* openSourceFile(const std::string& path)
+FILE* openSourceFile(const std::string& path, const FileId& listed)
 {
     // Opening never waits on Windows: a folder holds no named pipes (they live in
     // their own namespace, \\.\pipe\), and a device name such as CON opens at once.
@@ -21,6 +22,10 @@ FILE* openSourceFile(const std::string& path)
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         ::CloseHandle(handle);
         throw RsString("file %s is not a regular file", 128, path.c_str());
+    }
+    if (!(fileIdOf(handle) == listed)) {
+        ::CloseHandle(handle);
+        throw RsString("file %s changed since it was listed", 128, path.c_str());
     }
     // Binary mode: text mode would turn 0D 0A into 0A and stop at a 0x1A byte.
     int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);

@@ -7,6 +7,7 @@
 #include "FileInformation.h"
 #include "WideName.h"
 #include "app/run/BatchObserver.h"
+#include "app/run/LinkChain.h"
 
 // File names here are the wide names of the system as UTF-8 bytes (the programs'
 // ANSI code page under their manifest, see WideName.h): every name the system gives
@@ -72,6 +73,15 @@ bool isGone(DWORD error)
            error == ERROR_CANT_RESOLVE_FILENAME;
 }
 
+// The links that opening `path`, an entry of a folder being listed, goes through,
+// when the entry is a junction or symbolic link; none else.
+std::vector<FileId> linksOf(const std::string& path, DWORD attributes)
+{
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return {};
+    return linkChain(path).links;
+}
+
 } // namespace
 
 std::string SourceListing::withReason(const char* text, int error)
@@ -95,6 +105,7 @@ bool SourceListing::list(const std::string& levels)
     std::vector<Folder> stack;
     if (enter(levels, realName(levels), information.id, stack) != 0)
         return false;
+    stack.back().links = linkChain(levels).links;
     walk(stack);
     return true;
 }
@@ -140,12 +151,17 @@ int SourceListing::enter(const std::string& path, const std::string& name, const
             else if (source)
                 skip(entryPath, "skipped: the file cannot be read (a broken link?)", false);
         } else if (information.folder) {
+            std::vector<FileId> links = linksOf(entryPath, found.dwFileAttributes);
+            if (!links.empty())
+                folderLinks[entryPath] = std::move(links);
             folder.folders.push_back({entryPath, entryName, information.id});
         } else if (source && name.empty()) {
             skip(entryPath, "skipped: no folder holds this file to name its output after", false);
         } else if (source) {
             // Devices and named pipes never lie in a Windows folder: every file here is
             // a regular one.
+            for (const FileId& link : linksOf(entryPath, found.dwFileAttributes))
+                linksOnTheWay.emplace(link, information.id);
             folder.files.push_back({entryPath, name, information.id});
         }
     }
@@ -155,6 +171,6 @@ int SourceListing::enter(const std::string& path, const std::string& name, const
             skip(path, withReason("skipped: the rest of the folder cannot be read", int(error)), true);
         ::FindClose(search);
     }
-    stack.push_back(std::move(folder));
+    push(std::move(folder), stack);
     return 0;
 }
