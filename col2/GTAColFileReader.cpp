@@ -173,6 +173,29 @@ void readCol23(const EntryBytes& in, ColModel& model, int version)
     }
 }
 
+// Each byte equals the one after it and the first is zero: one pass of the C
+// runtime's memcmp, fast even in a build without optimisation.
+bool isZero(const uint8_t* bytes, size_t length)
+{
+    return length == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, length - 1) == 0);
+}
+
+// Whether the rest of the stream holds zeros only. Padding may be as large as the
+// file itself: it is read in pieces of a fixed size, never whole, and the scan
+// stops at the first piece that holds anything else.
+bool onlyZerosLeft(RsInStream& stream)
+{
+    constexpr uint32_t pieceSize = 64 * 1024;
+    std::vector<uint8_t> piece(std::min(stream.remaining(), pieceSize));
+    while (uint32_t left = stream.remaining()) {
+        uint32_t length = std::min(left, pieceSize);
+        stream.read(piece.data(), length);
+        if (!isZero(piece.data(), length))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 GTAColFileReader::GTAColFileReader(const char* path) : ColFileReader(path) {}
@@ -200,13 +223,8 @@ bool GTAColFileReader::readNext(ColModel& model)
     // followed by anything else are a damaged entry.
     std::vector<uint8_t> head(std::min<uint32_t>(left, 8));
     stream.read(head.data(), uint32_t(head.size()));
-    if (std::all_of(head.begin(), head.end(), [](uint8_t b) { return b == 0; })) {
-        std::vector<uint8_t> rest(stream.remaining());
-        if (!rest.empty())
-            stream.read(rest.data(), uint32_t(rest.size()));
-        if (std::all_of(rest.begin(), rest.end(), [](uint8_t b) { return b == 0; }))
-            return false;
-    }
+    if (isZero(head.data(), head.size()) && onlyZerosLeft(stream))
+        return false;
     if (head.size() < 8)
         throw RsString("the file ends inside an entry's FourCC and size", 64);
     struct {

@@ -6,9 +6,11 @@
 // A refusal (an RsString) is the expected end of a damaged file. Everything else is
 // a finding: a crash, a sanitizer report, any other exception, an entry whose facts
 // or counts do not fit the bytes it was read from, reading that stops before bytes
-// other than zeros, a listing that is not plain text or not JSON, an input that
-// takes a second, and a heap block or a heap total beyond HeapBudget::perInputByte
-// x the input size (+ HeapBudget::allowance).
+// other than zeros, a listing that is not plain text or not JSON, a listing or a
+// drawing that is not valid UTF-8, a drawing that is not well-formed XML (read
+// back with expat) or has a coordinate outside it, an input that takes a second,
+// and a heap block or a heap total beyond HeapBudget::perInputByte x the input
+// size (+ HeapBudget::allowance).
 //
 // fuzz/run builds this target and runs it with the libFuzzer options of
 // fuzz_convert (see fuzz_convert.cpp).
@@ -17,12 +19,17 @@
 #include "HeapBudget.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <stdexcept>
 #include <string>
 
 #include "JsonValue.h"
+#include "SvgReader.h"
 #include "col2/GTAColFileReader.h"
 #include "collision/ColModel.h"
 #include "collision/ColModelChecks.h"
@@ -32,6 +39,7 @@
 #include "inspect/TextPrinter.h"
 #include "serial/RsMemoryStream.h"
 #include "serial/RsString.h"
+#include "serial/Utf8Text.h"
 
 namespace {
 
@@ -101,23 +109,78 @@ void checkEntry(const Input& input, const ColEntryFacts& facts, const ColModel& 
     }
 }
 
-// The text listing shows control characters from the file as '?': the only one
-// left is the line end, and the lines are those of the file, its entries, its
-// damage and its notices.
-void checkText(const std::string& text, const InspectedFile& file)
+// Counts what is written to it and keeps nothing.
+class ByteCounter : public std::streambuf {
+public:
+    unsigned long long bytes = 0;
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            ++bytes;
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char*, std::streamsize count) override
+    {
+        bytes += static_cast<unsigned long long>(count);
+        return count;
+    }
+};
+
+void checkUtf8(const char* what, const std::string& text)
 {
-    for (char c : text)
+    for (size_t at = 0; at < text.size();) {
+        Utf8Step step = utf8Step(text, at);
+        if (!step.valid) {
+            std::fprintf(stderr, "==wextil fuzz== %s is not valid UTF-8 at byte %zu\n", what, at);
+            finding("valid UTF-8", at, text.size());
+        }
+        at += step.length;
+    }
+}
+
+// The text listing shows control characters from the file as '?': the only one
+// left is the line end, and the lines are those of the file, its entries and its
+// warnings on stdout, and of its damage on stderr.
+void checkText(const std::string& text, const std::string& errors, const InspectedFile& file)
+{
+    checkUtf8("the text listing", text + errors);
+    for (char c : text + errors)
         if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F)
             finding("control character in the text listing", static_cast<unsigned char>(c), '\n');
     unsigned long long lines = std::count(text.begin(), text.end(), '\n');
-    unsigned long long expected =
-        1 + 2ull * file.entries.size() + (file.damaged ? 1 : 0) + file.checkNotices.size();
+    unsigned long long expected = 1 + 2ull * file.entries.size() + file.checkNotices.size();
     if (lines != expected)
         finding("lines of the text listing", lines, expected);
+    lines = std::count(errors.begin(), errors.end(), '\n');
+    if (lines != (file.damaged ? 1u : 0u))
+        finding("lines of the damage on stderr", lines, file.damaged ? 1 : 0);
+}
+
+// The drawing is well-formed XML (expat also refuses what is not UTF-8), and every
+// coordinate and length in it is a finite number inside it.
+void checkSvg(const std::string& svg)
+{
+    if (svg.compare(0, 5, "<?xml") != 0)
+        finding("drawing without its XML declaration", svg.size(), 5);
+    checkUtf8("the drawing", svg);
+    SvgReader drawing = SvgReader::parse(svg);
+    if (!drawing.wellFormed) {
+        std::fprintf(stderr, "==wextil fuzz== the drawing is not XML: %s\n", drawing.error.c_str());
+        finding("drawing read back", 0, 1);
+    }
+    double extent = std::max(drawing.width, drawing.height);
+    for (double number : drawing.numbers)
+        if (!(std::abs(number) <= extent)) {
+            std::fprintf(stderr, "==wextil fuzz== the drawing holds %g\n", number);
+            finding("coordinate of the drawing beyond its size", 0, uint64_t(extent));
+        }
 }
 
 void checkJson(const std::string& document, const InspectedFile& file)
 {
+    checkUtf8("the JSON listing", document);
     try {
         JsonValue json = JsonValue::parse(document);
         const JsonValue& listed = json["files"][0];
@@ -141,7 +204,7 @@ void checkJson(const std::string& document, const InspectedFile& file)
 }
 
 // Reads every entry, listing, checking and drawing each; the file ends at a refusal.
-InspectedFile readChecked(const Input& input, FuzzOutcome& outcome, std::string& svg)
+InspectedFile readChecked(const Input& input, FuzzOutcome& outcome, SvgPrinter& drawing)
 {
     RsMemoryInStream in(input.data, static_cast<uint32_t>(input.size));
     GTAColFileReader reader(in);
@@ -150,7 +213,6 @@ InspectedFile readChecked(const Input& input, FuzzOutcome& outcome, std::string&
     file.opened = true;
     file.gtaFormat = true;
     ColModelChecks checks;
-    SvgPrinter drawing;
     ColModel model;
     uint32_t entryStart = 0;
     try {
@@ -180,9 +242,6 @@ InspectedFile readChecked(const Input& input, FuzzOutcome& outcome, std::string&
             finding("refusal with nothing left to read", entryStart, input.size - 1);
     }
     file.checkNotices = checks.notices();
-    std::ostringstream picture;
-    drawing.write(picture);
-    svg = picture.str();
     return file;
 }
 
@@ -192,10 +251,16 @@ FuzzOutcome fuzzBody(const uint8_t* data, size_t size)
 {
     FuzzOutcome outcome;
     HeapBudget::start(size);
-    std::string svg;
-    InspectedFile file = readChecked(Input{data, size}, outcome, svg);
-    std::ostringstream text, json;
-    TextPrinter(text).print(file);
+    SvgPrinter drawing;
+    InspectedFile file = readChecked(Input{data, size}, outcome, drawing);
+    // The drawing is written as wextil-inspect writes it, to a file: what writing
+    // it takes beside the copies of the models is in the budget, the bytes written
+    // are not (the legend, the frames and the ticks alone are several KB).
+    ByteCounter counter;
+    std::ostream counted(&counter);
+    drawing.write(counted);
+    std::ostringstream text, errors, json;
+    TextPrinter(text, errors).print(file);
     JsonPrinter printer(json);
     printer.begin();
     printer.print(file);
@@ -205,10 +270,14 @@ FuzzOutcome fuzzBody(const uint8_t* data, size_t size)
     outcome.peakHeap = heap.peakHeap;
 
     // Reading the listings back is the check's own work, outside the budget.
-    checkText(text.str(), file);
+    std::ostringstream picture;
+    drawing.write(picture);
+    std::string svg = picture.str();
+    if (svg.size() != counter.bytes)
+        finding("bytes of the drawing written twice", svg.size(), counter.bytes);
+    checkText(text.str(), errors.str(), file);
     checkJson(json.str(), file);
-    if (svg.compare(0, 5, "<?xml") != 0)
-        finding("drawing without its XML declaration", svg.size(), 5);
+    checkSvg(svg);
     return outcome;
 }
 

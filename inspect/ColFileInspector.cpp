@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/run/SourceFile.h"
 #include "collision/VXColFileReader.h"
 #include "serial/RsFileStream.h"
 #include "serial/RsString.h"
@@ -26,9 +27,13 @@ InspectedFile ColFileInspector::inspect(const std::string& path, const ModelHand
     file.path = path;
     uint32_t entryStart = 0;
     try {
-        RsFileInStream stream(path.c_str());
+        // Opened as the batch run opens its sources: a named pipe or a device is
+        // refused at once instead of blocking or reading for ever.
+        RsFileInStream stream(openSourceFile(path), path.c_str());
         file.opened = true;
-        file.gtaFormat = startsWithGtaEntry(stream);
+        // An empty file is what the batch run writes for a source without models:
+        // a GTA collision file with no entries.
+        file.gtaFormat = stream.size() == 0 || startsWithGtaEntry(stream);
         std::unique_ptr<ColFileReader> reader;
         if (file.gtaFormat)
             reader = std::make_unique<GTAColFileReader>(stream);

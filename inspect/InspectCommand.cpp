@@ -1,5 +1,7 @@
 #include "InspectCommand.h"
 
+#include <algorithm>
+
 #include "ColFileInspector.h"
 #include "JsonPrinter.h"
 #include "SvgPrinter.h"
@@ -13,21 +15,23 @@ const char usage[] =
     "usage: wextil-inspect [--json] [--check] [--svg OUT.svg] FILE...\n"
     "\n"
     "Lists the entries of collision files: GTA collision files (COL1, COL2 and COL3\n"
-    "entries in any mix) and Vantrel source level files. For each entry: index,\n"
-    "version, name, model id, numbers of spheres, boxes, vertices, faces and face\n"
-    "groups, the bounds, and where it lies in the file. A damaged file is listed up\n"
-    "to the entry where it stops.\n"
+    "entries in any mix; an empty file holds no entries) and Vantrel source level\n"
+    "files. For each entry: index, version, name, model id, numbers of spheres,\n"
+    "boxes, vertices, faces and face groups, the bounds, and where it lies in the\n"
+    "file. A damaged file is listed up to the entry where it stops; the damage is\n"
+    "told on stderr.\n"
     "\n"
     "  --json   print one JSON document instead of text\n"
-    "  --check  also report what the game does badly with the entries: long or\n"
+    "  --check  also warn about what the game does badly with the entries: long or\n"
     "           repeated names, contents outside the bounds, bad or degenerate faces,\n"
     "           entries without collision, file names longer than a collision slot\n"
-    "  --svg OUT.svg  also draw the collision of the files into OUT.svg: a top view\n"
-    "           and a side view, faces shaded by height, spheres, bounding boxes\n"
+    "  --svg OUT.svg  also draw the collision of each file: a top view and a side\n"
+    "           view with a legend; OUT.svg for one file, OUT-NAME.svg for each of\n"
+    "           several (NAME the file's name without its extension)\n"
     "  --help   show this text\n"
     "\n"
-    "Exit status: 0, 1 when a file could not be read or --check found something,\n"
-    "2 wrong usage.\n";
+    "Exit status: 0, 1 when a file could not be read, --check found something, or\n"
+    "the listing or a drawing could not be written, 2 wrong usage.\n";
 
 struct Options {
     bool json = false;
@@ -50,6 +54,24 @@ std::string baseName(const std::string& path)
     std::string name = path.substr(path.find_last_of(pathSeparators) + 1);
     size_t dot = name.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// Where the drawing of `file` goes: `out` itself when it is the only file, else
+// OUT-NAME.svg beside it (OUT being `out` without ".svg"), with a number added
+// when two files of one base name were given.
+std::string drawingPath(const std::string& out, const std::string& file, size_t files,
+                        std::vector<std::string>& taken)
+{
+    if (files == 1)
+        return out;
+    std::string stem = out;
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".svg") == 0)
+        stem.resize(stem.size() - 4);
+    std::string path = stem + "-" + baseName(file) + ".svg";
+    for (int number = 2; std::find(taken.begin(), taken.end(), path) != taken.end(); ++number)
+        path = stem + "-" + baseName(file) + "-" + std::to_string(number) + ".svg";
+    taken.push_back(path);
+    return path;
 }
 
 // Lists one file; with `names`, checks it too (names repeat across the files given);
@@ -113,29 +135,43 @@ int runInspectCommand(const std::vector<std::string>& arguments, std::ostream& o
     }
 
     ColNameTable names;
-    TextPrinter text(out);
+    TextPrinter text(out, err);
     JsonPrinter json(out);
     if (options.json)
         json.begin();
-    SvgPrinter drawing;
+    std::vector<std::string> drawings;
     bool found = false;
     for (const std::string& path : options.files) {
+        SvgPrinter drawing;
         InspectedFile file = inspectFile(path, options.check ? &names : nullptr,
                                          options.svg.empty() ? nullptr : &drawing);
         found = found || file.damaged || !file.checkNotices.empty();
-        if (options.json)
+        if (options.json) {
             json.print(file);
-        else
+            err << TextPrinter::damageLine(file);
+        } else {
             text.print(file);
+        }
+        if (options.svg.empty() || !file.opened)
+            continue;
+        // Each file's drawing is written once the file is read: one file's models
+        // at a time are kept.
+        std::string drawingFile = drawingPath(options.svg, path, options.files.size(), drawings);
+        std::string failure = drawing.write(drawingFile);
+        if (!failure.empty()) {
+            err << TextPrinter::printable(drawingFile) << ": " << failure << "\n";
+            found = true;
+        }
     }
     if (options.json)
         json.end();
-    if (!options.svg.empty()) {
-        std::string failure = drawing.write(options.svg);
-        if (!failure.empty()) {
-            err << TextPrinter::printable(options.svg) << ": " << failure << "\n";
-            return 1;
-        }
+    // The listing is what the user asked for: when it could not be written (a full
+    // disk, a closed pipe), the command failed.
+    if (!out.flush()) {
+        err << "wextil-inspect: failed writing to standard output\n";
+        found = true;
     }
+    if (!err.flush())
+        found = true;
     return found ? 1 : 0;
 }

@@ -4,23 +4,9 @@
 #include <cstdio>
 
 #include "TextPrinter.h"
+#include "serial/Utf8Text.h"
 
 namespace {
-
-bool isUtf8(const std::string& text)
-{
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        for (size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2)
-                return false;
-        i += length;
-    }
-    return true;
-}
 
 std::string number(float value)
 {
@@ -40,20 +26,22 @@ std::string point(const Vertex& v)
 
 std::string JsonPrinter::quoted(const std::string& text)
 {
-    bool utf8 = isUtf8(text);
     std::string json = "\"";
-    for (char character : text) {
-        unsigned char c = static_cast<unsigned char>(character);
-        if (c == '"' || c == '\\') {
+    for (size_t at = 0; at < text.size();) {
+        Utf8Step step = utf8Step(text, at);
+        if (!step.valid) {
+            json += utf8Replacement;
+        } else if (step.codePoint == '"' || step.codePoint == '\\') {
             json += '\\';
-            json += character;
-        } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && !utf8)) {
+            json += text[at];
+        } else if (isControlCharacter(step.codePoint)) {
             char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
+            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(step.codePoint));
             json += escape;
         } else {
-            json += character;
+            json.append(text, at, step.length);
         }
+        at += step.length;
     }
     return json + "\"";
 }

@@ -7,9 +7,10 @@
 
 // The listing for scripts: one JSON document {"files": [...]}, each file with its
 // path, format ("GTA", "source", or null when the file could not be opened),
-// entries, the damage (null when none) and the check notices. Texts
-// from the files that are not UTF-8 are taken byte by byte as Latin-1; numbers
-// that are not finite are null.
+// entries, the damage (null when none) and the warnings of the checks. Texts
+// from the files are valid UTF-8 in it (each byte that is not part of valid UTF-8
+// becomes U+FFFD), control characters escaped; numbers that are not finite are
+// null.
 class JsonPrinter {
 public:
     explicit JsonPrinter(std::ostream& output) : out(output) {}

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "serial/Utf8Text.h"
+
 namespace {
 
 std::string point(const Vertex& v)
@@ -20,17 +22,38 @@ std::string TextPrinter::versionName(int version)
 
 std::string TextPrinter::printable(const std::string& text)
 {
-    std::string shown = text;
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        // A byte that is not UTF-8 is its own code point here: 0x80 to 0x9F alone
+        // are the 8-bit forms of the C1 controls.
+        Utf8Step step = utf8Step(text, at);
+        if (isControlCharacter(step.codePoint))
+            shown += '?';
+        else if (!step.valid)
+            shown += utf8Replacement;
+        else
+            shown.append(text, at, step.length);
+        at += step.length;
+    }
     return shown;
+}
+
+std::string TextPrinter::damageLine(const InspectedFile& file)
+{
+    if (!file.opened)
+        return printable(file.path) + ": " + printable(file.failure) + "\n";
+    if (!file.damaged)
+        return "";
+    return printable(file.path) + ": damaged at entry " + std::to_string(file.entries.size()) +
+           ", offset " + std::to_string(file.failureOffset) + ": " + printable(file.failure) +
+           "\n";
 }
 
 void TextPrinter::print(const InspectedFile& file)
 {
     if (!file.opened) {
-        out << printable(file.path) << ": " << printable(file.failure) << "\n";
+        err << damageLine(file);
         return;
     }
     out << printable(file.path) << ": " << (file.gtaFormat ? "GTA collision file" : "Vantrel source file")
@@ -48,9 +71,7 @@ void TextPrinter::print(const InspectedFile& file)
             << ", sphere " << point(entry.boundingSphere.center) << " radius "
             << entry.boundingSphere.radius << "\n";
     }
-    if (file.damaged)
-        out << printable(file.path) << ": damaged at entry " << file.entries.size() << ", offset "
-            << file.failureOffset << ": " << printable(file.failure) << "\n";
-    for (const std::string& notice : file.checkNotices)
-        out << printable(file.path) << ": check: " << printable(notice) << "\n";
+    err << damageLine(file);
+    for (const std::string& warning : file.checkNotices)
+        out << printable(file.path) << ": warning: " << printable(warning) << "\n";
 }

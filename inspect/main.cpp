@@ -14,7 +14,12 @@ int main(int argc, char** argv)
     // Every failure of a file is part of the listing; only running out of memory
     // outside a file's reading escapes here.
     try {
-        return runInspectCommand(arguments, std::cout, std::cerr);
+        int status = runInspectCommand(arguments, std::cout, std::cerr);
+        // The streams write through the C runtime's: what it failed to write after
+        // the command's own flush still fails the command.
+        bool outFailed = std::fflush(stdout) != 0 || std::ferror(stdout);
+        bool errFailed = std::fflush(stderr) != 0 || std::ferror(stderr);
+        return (outFailed || errFailed) && status == 0 ? 1 : status;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "wextil-inspect: %s\n", error.what());
         return 1;

@@ -14,3 +14,6 @@
 // regular file", or "file %s changed since it was listed". The stream that adopts
 // the handle closes it.
 FILE* openSourceFile(const std::string& path, const FileId& listed);
+// The same for a file named by the user rather than found by a listing (the files
+// given to wextil-inspect): whatever regular file the name leads to.
+FILE* openSourceFile(const std::string& path);

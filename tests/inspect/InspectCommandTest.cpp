@@ -115,21 +115,48 @@ TEST(InspectCommandTest, DamagedFileShowsTheEntriesBeforeTheDamage)
         SCOPED_TRACE(c.name);
         TempDir dir;
         std::string path = dir.writeFile("damaged.col", c.bytes.bytes);
+        // The listing on stdout, the damage on stderr alone.
         Result result = inspect({path});
         EXPECT_EQ(result.status, 1);
         EXPECT_TRUE(has(result.out, "  0  ")) << result.out;
         EXPECT_FALSE(has(result.out, "  1  ")) << result.out;
-        EXPECT_TRUE(has(result.out, path + ": " + c.damage)) << result.out;
+        EXPECT_FALSE(has(result.out, "damaged at")) << result.out;
+        EXPECT_EQ(result.err, path + ": " + c.damage);
+        // The JSON document keeps its damage, and stderr tells it too.
+        Result json = inspect({"--json", path});
+        EXPECT_EQ(json.status, 1);
+        EXPECT_EQ(JsonValue::parse(json.out)["files"][0]["damage"]["entry"].value, 1);
+        EXPECT_EQ(json.err, path + ": " + c.damage);
     }
 }
 
-TEST(InspectCommandTest, FileThatCannotBeOpenedIsOneLine)
+TEST(InspectCommandTest, FileThatCannotBeOpenedIsOneLineOnStderr)
 {
     TempDir dir;
     Result result = inspect({dir / "missing.col"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, dir / "missing.col" + ": failed to open file " + dir / "missing.col" +
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, dir / "missing.col" + ": failed to open file " + dir / "missing.col" +
                               " for binary reading\n");
+}
+
+// What the batch run writes for a source without models is an empty file: a
+// collision file with no entries, not a damaged one.
+TEST(InspectCommandTest, EmptyFileIsACollisionFileWithNoEntries)
+{
+    TempDir dir;
+    std::string path = dir.writeFile("empty.col", {});
+    Result result = inspect({"--check", path});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, path + ": GTA collision file, 0 entries\n");
+    EXPECT_EQ(result.err, "");
+    Result json = inspect({"--json", path});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.err, "");
+    JsonValue file = JsonValue::parse(json.out)["files"][0];
+    EXPECT_EQ(file["format"].text, "GTA");
+    EXPECT_EQ(file["entries"].items.size(), 0u);
+    EXPECT_EQ(file["damage"].type, JsonValue::null);
 }
 
 TEST(InspectCommandTest, JsonParsesBackToTheListing)
@@ -144,6 +171,10 @@ TEST(InspectCommandTest, JsonParsesBackToTheListing)
 
     Result result = inspect({"--json", mixed, damaged, missing});
     EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, damaged + ": damaged at entry 0, offset 0: the entry's size 208 runs "
+                                    "past the end of the file (207 bytes left)\n" +
+                              missing + ": failed to open file " + missing +
+                              " for binary reading\n");
     JsonValue json = JsonValue::parse(result.out);
     ASSERT_EQ(json["files"].items.size(), 3u);
 
@@ -168,8 +199,9 @@ TEST(InspectCommandTest, JsonParsesBackToTheListing)
     EXPECT_EQ(col3["bounds"]["max"][2].value, 10);
     EXPECT_EQ(col3["bounds"]["radius"].value, 20);
     EXPECT_EQ(file["entries"][0]["modelId"].type, JsonValue::null); // COL1 has none shown
-    // A name that is not UTF-8 is taken as Latin-1; control characters are escaped.
-    EXPECT_EQ(file["entries"][3]["name"].text, "caf\xc3\xa9\x01");
+    // A byte that is not part of valid UTF-8 becomes U+FFFD; control characters are
+    // escaped.
+    EXPECT_EQ(file["entries"][3]["name"].text, "caf\xef\xbf\xbd\x01");
 
     EXPECT_EQ(json["files"][1]["damage"]["entry"].value, 0);
     EXPECT_EQ(json["files"][1]["damage"]["offset"].value, 0);
@@ -194,24 +226,25 @@ TEST(InspectCommandTest, CheckReportsWhatTheGameDoesBadly)
 
     Result alone = inspect({"--check", clean});
     EXPECT_EQ(alone.status, 0) << alone.out;
-    EXPECT_FALSE(has(alone.out, "check:")) << alone.out;
+    EXPECT_FALSE(has(alone.out, "warning:")) << alone.out;
     EXPECT_EQ(inspect({clean, bad}).status, 0); // without --check nothing is checked
 
     Result result = inspect({"--check", clean, bad});
     EXPECT_EQ(result.status, 1);
     for (const std::string& line : {
-             bad + ": check: 1 model names have more than 21 characters and run into the model "
+             bad + ": warning: 1 model names have more than 21 characters and run into the model "
                    "id; the game reads at most 21 (first: nothing_here_but_a_nam)\n",
-             bad + ": check: 1 models have no spheres, boxes or faces and collide with nothing "
+             bad + ": warning: 1 models have no spheres, boxes or faces and collide with nothing "
                    "(first: nothing_here_but_a_nam)\n",
-             bad + ": check: 1 model names are also in " + clean +
+             bad + ": warning: 1 model names are also in " + clean +
                  ", ignoring letter case; the game keeps only the entry loaded last (first: "
                  "ROCK)\n",
-             bad + ": check: the output name abcdefghijklmnopqr has 18 characters; the game's "
+             bad + ": warning: the output name abcdefghijklmnopqr has 18 characters; the game's "
                    "collision file slots hold 17, so the name is cut when the file is "
                    "registered\n"})
         EXPECT_TRUE(has(result.out, line)) << result.out;
-    EXPECT_FALSE(has(result.out, clean + ": check:")) << result.out;
+    EXPECT_FALSE(has(result.out, clean + ": warning:")) << result.out;
+    EXPECT_EQ(result.err, "");
 }
 
 TEST(InspectCommandTest, WrongUsageEndsWithStatus2)

@@ -109,6 +109,14 @@ private:
             unsigned char c = static_cast<unsigned char>(text[at++]);
             if (c < 0x20)
                 fail("control character in a string");
+            if (c >= 0x80) {
+                size_t length = wellFormedLength(at - 1);
+                if (length == 0)
+                    fail("not UTF-8");
+                out.append(text, at - 1, length);
+                at += length - 1;
+                continue;
+            }
             if (c != '\\') {
                 out += char(c);
                 continue;
@@ -141,6 +149,32 @@ private:
             fail("unterminated string");
         ++at;
         return out;
+    }
+
+    // The bytes of the well-formed UTF-8 sequence at `i` (RFC 3629: the second
+    // byte's range depends on the first), 0 when there is none.
+    size_t wellFormedLength(size_t i) const
+    {
+        static const struct {
+            unsigned char lead, lastLead, secondLow, secondHigh;
+            size_t length;
+        } forms[] = {{0xC2, 0xDF, 0x80, 0xBF, 2}, {0xE0, 0xE0, 0xA0, 0xBF, 3},
+                     {0xE1, 0xEC, 0x80, 0xBF, 3}, {0xED, 0xED, 0x80, 0x9F, 3},
+                     {0xEE, 0xEF, 0x80, 0xBF, 3}, {0xF0, 0xF0, 0x90, 0xBF, 4},
+                     {0xF1, 0xF3, 0x80, 0xBF, 4}, {0xF4, 0xF4, 0x80, 0x8F, 4}};
+        auto byte = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+        for (const auto& form : forms) {
+            if (byte(0) < form.lead || byte(0) > form.lastLead)
+                continue;
+            if (i + form.length > text.size() || byte(1) < form.secondLow ||
+                byte(1) > form.secondHigh)
+                return 0;
+            for (size_t k = 2; k < form.length; ++k)
+                if (byte(k) < 0x80 || byte(k) > 0xBF)
+                    return 0;
+            return form.length;
+        }
+        return 0;
     }
 
     const std::string& text;

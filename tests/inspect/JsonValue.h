@@ -2,7 +2,7 @@
 
 // A small strict JSON reader for the tests of wextil-inspect --json: it accepts one
 // document and nothing after it, and throws std::runtime_error at the first thing
-// that is not JSON.
+// that is not JSON, a string that is not well-formed UTF-8 included.
 
 #include <map>
 #include <string>

@@ -1,90 +1,33 @@
-#include <expat.h>
-
-#include <map>
+#include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "GTAColFixtures.h"
+#include "SvgReader.h"
 #include "inspect/InspectCommand.h"
 #include "inspect/SvgPrinter.h"
 
 namespace {
 
-// What the drawing holds, read back with expat: the triangles of each view with
-// the y coordinates of their corners, the circles, the outlines, and the titles.
-struct Svg {
-    bool wellFormed = false;
-    std::string error;
-    std::map<std::string, std::vector<std::vector<double>>> triangleYs; // by view
-    std::map<std::string, int> circles, outlines;
-    std::vector<std::string> titles;
+using Svg = SvgReader;
 
-    static Svg parse(const std::string& text)
-    {
-        Svg svg;
-        XML_Parser parser = XML_ParserCreate("UTF-8");
-        XML_SetUserData(parser, &svg);
-        XML_SetElementHandler(parser, start, end);
-        XML_SetCharacterDataHandler(parser, characters);
-        svg.wellFormed = XML_Parse(parser, text.data(), int(text.size()), 1) == XML_STATUS_OK;
-        if (!svg.wellFormed)
-            svg.error = XML_ErrorString(XML_GetErrorCode(parser));
-        XML_ParserFree(parser);
-        return svg;
-    }
+Svg drawn(const std::vector<const ColModel*>& models)
+{
+    SvgPrinter printer;
+    for (const ColModel* model : models)
+        printer.add(*model);
+    std::ostringstream out;
+    printer.write(out);
+    return Svg::parse(out.str());
+}
 
-private:
-    static std::string attribute(const XML_Char** attributes, const std::string& name)
-    {
-        for (int i = 0; attributes[i]; i += 2)
-            if (name == attributes[i])
-                return attributes[i + 1];
-        return "";
-    }
-    static void start(void* data, const XML_Char* name, const XML_Char** attributes)
-    {
-        Svg& svg = *static_cast<Svg*>(data);
-        std::string element = name, cls = attribute(attributes, "class");
-        if (element == "g")
-            svg.groups.push_back(attribute(attributes, "id"));
-        std::string view;
-        for (const std::string& id : svg.groups)
-            if (!id.empty())
-                view = id;
-        if (element == "path" && cls.size() > 1 && cls[0] == 's') {
-            // "M x y x y x yz": the corners' y values are the 2nd, 4th and 6th numbers.
-            std::istringstream d(attribute(attributes, "d").substr(1));
-            double numbers[6] = {};
-            for (double& n : numbers)
-                d >> n;
-            svg.triangleYs[view].push_back({numbers[1], numbers[3], numbers[5]});
-        }
-        if (element == "circle")
-            ++svg.circles[view];
-        if (element == "rect" && cls.rfind("bounds", 0) == 0)
-            ++svg.outlines[view];
-        svg.inTitle = element == "title";
-        if (svg.inTitle)
-            svg.titles.emplace_back();
-    }
-    static void end(void* data, const XML_Char* name)
-    {
-        Svg& svg = *static_cast<Svg*>(data);
-        if (std::string(name) == "g")
-            svg.groups.pop_back();
-        svg.inTitle = false;
-    }
-    static void characters(void* data, const XML_Char* text, int length)
-    {
-        Svg& svg = *static_cast<Svg*>(data);
-        if (svg.inTitle)
-            svg.titles.back().append(text, size_t(length));
-    }
-
-    std::vector<std::string> groups;
-    bool inTitle = false;
-};
+Svg drawingFile(const std::string& path)
+{
+    std::vector<uint8_t> bytes = readFile(path);
+    return Svg::parse(std::string(bytes.begin(), bytes.end()));
+}
 
 double meanY(const std::vector<double>& ys)
 {
@@ -104,16 +47,20 @@ TEST(SvgPrinterTest, DrawsEveryFaceInBothViews)
     std::string drawing = dir / "x.svg";
     std::ostringstream out, err;
     EXPECT_EQ(runInspectCommand({"--svg", drawing, path}, out, err), 0) << err.str();
-    std::vector<uint8_t> bytes = readFile(drawing);
-    Svg svg = Svg::parse(std::string(bytes.begin(), bytes.end()));
+    Svg svg = drawingFile(drawing);
     ASSERT_TRUE(svg.wellFormed) << svg.error;
     for (const char* view : {"top", "side"}) {
         SCOPED_TRACE(view);
         EXPECT_EQ(svg.triangleYs[view].size(), 4u);
         EXPECT_EQ(svg.circles[view], 4);
         EXPECT_EQ(svg.outlines[view], 2);
+        // Each model's name stands at its place, as text one can read without hovering.
+        EXPECT_EQ(svg.names[view], (std::vector<std::string>{"one", "<a&b>?"}));
     }
     EXPECT_EQ(svg.titles, (std::vector<std::string>{"one", "<a&b>?", "one", "<a&b>?"}));
+    // The face the game cannot draw is counted rather than lost.
+    EXPECT_TRUE(svg.legendHas("1 face not drawn: they refer to a vertex the model does not "
+                              "have"));
 }
 
 // Higher Y lies higher in the top view, higher Z higher in the side view (SVG's y
@@ -125,11 +72,7 @@ TEST(SvgPrinterTest, DrawsTheRightWayUp)
     setElements<Vertex>(model.vertices, {{0, -5, 0}, {1, -5, 0}, {0, -4, 0},
                                          {0, 5, 10}, {1, 5, 10}, {0, 4, 10}});
     setElements<ColFace>(model.faces, {colFace(0, 1, 2), colFace(3, 4, 5)});
-    SvgPrinter printer;
-    printer.add(model);
-    std::ostringstream out;
-    printer.write(out);
-    Svg svg = Svg::parse(out.str());
+    Svg svg = drawn({&model});
     ASSERT_TRUE(svg.wellFormed) << svg.error;
     ASSERT_EQ(svg.triangleYs["top"].size(), 2u);
     ASSERT_EQ(svg.triangleYs["side"].size(), 2u);
@@ -137,6 +80,144 @@ TEST(SvgPrinterTest, DrawsTheRightWayUp)
     EXPECT_LT(meanY(svg.triangleYs["top"][1]), meanY(svg.triangleYs["top"][0]));
     EXPECT_LT(meanY(svg.triangleYs["side"][1]), meanY(svg.triangleYs["side"][0]));
     EXPECT_GT(meanY(svg.triangleYs["side"][1]), meanY(svg.triangleYs["top"][0]));
+}
+
+// The legend says what the shades, the circles and the outlines mean; with one
+// material the faces are shaded by height, from the lowest to the highest Z.
+TEST(SvgPrinterTest, LegendExplainsTheDrawing)
+{
+    ColModel model;
+    model.name = RsString("ramp");
+    setElements<Vertex>(model.vertices, {{0, -5, -2}, {1, -5, -2}, {0, -4, -2},
+                                         {0, 5, 10}, {1, 5, 10}, {0, 4, 10}});
+    setElements<ColFace>(model.faces, {colFace(0, 1, 2), colFace(3, 4, 5)});
+    model.boundingBox = Box{{0, -5, -2}, {1, 5, 10}};
+    Svg svg = drawn({&model});
+    ASSERT_TRUE(svg.wellFormed) << svg.error;
+    EXPECT_EQ(svg.triangleClasses["top"], (std::vector<std::string>{"s0", "s15"}));
+    EXPECT_TRUE(svg.legendHas("faces shaded by height: dark blue at Z -2.0 m, pale yellow at Z 10.0 m"));
+    EXPECT_TRUE(svg.legendHas("a collision sphere"));
+    EXPECT_TRUE(svg.legendHas("a model's bounding box, the model's name above it"));
+    EXPECT_TRUE(svg.legendHas("a bounding box whose minimum lies above its maximum"));
+    EXPECT_TRUE(svg.legendHas("the axes through the origin"));
+    EXPECT_FALSE(svg.legendHas("not drawn")) << "nothing was left out";
+}
+
+// Faces that carry several materials are shaded by material, each with its entry
+// in the legend.
+TEST(SvgPrinterTest, SeveralMaterialsShadeByMaterial)
+{
+    ColModel model;
+    model.name = RsString("road");
+    setElements<Vertex>(model.vertices, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 5}});
+    ColFace tarmac = colFace(0, 1, 2), grass = colFace(1, 2, 3), more = colFace(0, 2, 3);
+    tarmac.surface.material = 4;
+    grass.surface.material = 9;
+    more.surface.material = 4;
+    setElements<ColFace>(model.faces, {tarmac, grass, more});
+    Svg svg = drawn({&model});
+    ASSERT_TRUE(svg.wellFormed) << svg.error;
+    EXPECT_EQ(svg.triangleClasses["side"], (std::vector<std::string>{"m4", "m9", "m4"}));
+    EXPECT_TRUE(svg.legendHas("faces shaded by their material"));
+    EXPECT_TRUE(svg.legendHas("material 4"));
+    EXPECT_TRUE(svg.legendHas("material 9"));
+    EXPECT_FALSE(svg.legendHas("material 0"));
+    EXPECT_FALSE(svg.legendHas("by height"));
+}
+
+// Each view is framed with ticks in metres; the axes through the origin are drawn
+// where the view holds the origin, and not where it does not.
+TEST(SvgPrinterTest, TicksAndTheOrigin)
+{
+    ColModel around, away;
+    around.name = RsString("around");
+    setElements<Vertex>(around.vertices, {{-10, -10, -10}, {10, -10, 10}, {0, 10, 0}});
+    setElements<ColFace>(around.faces, {colFace(0, 1, 2)});
+    away.name = RsString("away");
+    setElements<Vertex>(away.vertices, {{100, 100, 100}, {120, 100, 110}, {100, 130, 100}});
+    setElements<ColFace>(away.faces, {colFace(0, 1, 2)});
+    away.boundingBox = Box{{100, 100, 100}, {120, 130, 110}};
+
+    Svg svg = drawn({&around});
+    ASSERT_TRUE(svg.wellFormed) << svg.error;
+    for (const char* view : {"top", "side"}) {
+        SCOPED_TRACE(view);
+        EXPECT_EQ(svg.originLines[view], 2);
+        const std::vector<std::string>& labels = svg.tickLabels[view];
+        for (const char* label : {"-10", "0", "10"})
+            EXPECT_NE(std::find(labels.begin(), labels.end(), label), labels.end()) << label;
+    }
+    Svg far = drawn({&away});
+    ASSERT_TRUE(far.wellFormed) << far.error;
+    EXPECT_EQ(far.originLines["top"], 0);
+    EXPECT_FALSE(far.tickLabels["top"].empty());
+}
+
+// Any value gives a well-formed drawing: coordinates at the ends of the float range
+// are drawn to scale, coordinates that are not finite are left out and counted,
+// and every number written stays inside the drawing.
+TEST(SvgPrinterTest, HugeAndNotFiniteCoordinates)
+{
+    const float huge = std::numeric_limits<float>::max();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ColModel far, broken;
+    far.name = RsString("far");
+    setElements<Vertex>(far.vertices, {{-huge, -huge, -huge}, {huge, -huge, huge}, {huge, huge, 0}});
+    // The second face has all its corners at one vertex: still three of them.
+    setElements<ColFace>(far.faces, {colFace(0, 1, 2), colFace(1, 1, 1)});
+    setElements<ColObject<Sphere>>(far.spheres, {{Sphere{{huge, huge, huge}, huge}, {}}});
+    far.boundingBox = Box{{-huge, -huge, -huge}, {huge, huge, huge}};
+    broken.name = RsString("broken");
+    setElements<Vertex>(broken.vertices, {{0, 0, 0}, {nan, 0, 0}, {0, inf, 0}, {1, 1, -inf}});
+    setElements<ColFace>(broken.faces, {colFace(0, 1, 2), colFace(0, 2, 3), colFace(0, 0, 3)});
+    setElements<ColObject<Sphere>>(broken.spheres, {{Sphere{{0, 0, 0}, nan}, {}},
+                                                    {Sphere{{inf, 0, 0}, 1}, {}}});
+    broken.boundingBox = Box{{0, 0, 0}, {nan, 1, 1}};
+
+    Svg svg = drawn({&far, &broken});
+    ASSERT_TRUE(svg.wellFormed) << svg.error;
+    EXPECT_EQ(svg.triangleYs["top"].size(), 2u);
+    EXPECT_EQ(svg.circles["top"], 1);
+    EXPECT_EQ(svg.outlines["top"], 1);
+    for (double number : svg.numbers) {
+        EXPECT_TRUE(std::isfinite(number)) << number;
+        EXPECT_LE(std::abs(number), std::max(svg.width, svg.height)) << number;
+    }
+    EXPECT_TRUE(svg.legendHas("3 faces not drawn: a corner has a coordinate that is not a "
+                              "finite number"));
+    EXPECT_TRUE(svg.legendHas("2 spheres not drawn: the centre or the radius is not a finite "
+                              "number"));
+    EXPECT_TRUE(svg.legendHas("1 bounding box not drawn"));
+}
+
+// Several files give one drawing each, OUT-NAME.svg, each with the models of its
+// own file; one file gives OUT.svg itself.
+TEST(SvgPrinterTest, OneDrawingPerFile)
+{
+    TempDir dir;
+    std::string a = dir.writeFile("a.col", col23Entry(fullFixture("alpha"), 2).bytes);
+    std::string b = dir.writeFile("lv/b.level.col", col23Entry(fullFixture("beta"), 2).bytes);
+    std::string again = dir.writeFile("other/a.col", col23Entry(fullFixture("gamma"), 2).bytes);
+    std::ostringstream out, err;
+    ASSERT_EQ(runInspectCommand({"--svg", dir / "out.svg", a, b, again}, out, err), 0) << err.str();
+    EXPECT_FALSE(fileExists(dir / "out.svg"));
+    const struct {
+        const char* file;
+        const char* model;
+    } drawings[] = {{"out-a.svg", "alpha"}, {"out-b.level.svg", "beta"}, {"out-a-2.svg", "gamma"}};
+    for (const auto& drawing : drawings) {
+        SCOPED_TRACE(drawing.file);
+        Svg svg = drawingFile(dir / drawing.file);
+        ASSERT_TRUE(svg.wellFormed) << svg.error;
+        EXPECT_EQ(svg.titles, (std::vector<std::string>{drawing.model, drawing.model}));
+    }
+
+    ASSERT_EQ(runInspectCommand({"--svg", dir / "one.svg", b}, out, err), 0) << err.str();
+    EXPECT_EQ(drawingFile(dir / "one.svg").titles, (std::vector<std::string>{"beta", "beta"}));
+    EXPECT_EQ(folderEntries(dir.path()),
+              (std::vector<std::string>{"a.col", "lv", "one.svg", "other", "out-a-2.svg",
+                                        "out-a.svg", "out-b.level.svg"}));
 }
 
 TEST(SvgPrinterTest, UnwritableDrawingIsAFailure)

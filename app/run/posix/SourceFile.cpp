@@ -7,7 +7,10 @@
 #include "app/run/posix/FileIdOf.h"
 #include "serial/RsString.h"
 
-FILE* openSourceFile(const std::string& path, const FileId& listed)
+namespace {
+
+// `listed`: the file the name must lead to, or null for any.
+FILE* openRegularFile(const std::string& path, const FileId* listed)
 {
     // Opening a named pipe without O_NONBLOCK waits for a writer; with it the open
     // returns, and the type is checked on the file actually opened.
@@ -16,7 +19,7 @@ FILE* openSourceFile(const std::string& path, const FileId& listed)
         throw RsString("failed to open file %s for %s %s", 128, path.c_str(), "binary", "reading");
     struct stat status;
     bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-    bool same = regular && fileIdOf(status) == listed;
+    bool same = regular && (!listed || fileIdOf(status) == *listed);
     // Of the flags F_SETFL changes, only O_NONBLOCK was asked for: clearing them all
     // needs no F_GETFL first.
     FILE* file = nullptr;
@@ -31,4 +34,16 @@ FILE* openSourceFile(const std::string& path, const FileId& listed)
         throw RsString("failed to open file %s for %s %s", 128, path.c_str(), "binary", "reading");
     }
     return file;
+}
+
+} // namespace
+
+FILE* openSourceFile(const std::string& path, const FileId& listed)
+{
+    return openRegularFile(path, &listed);
+}
+
+FILE* openSourceFile(const std::string& path)
+{
+    return openRegularFile(path, nullptr);
 }

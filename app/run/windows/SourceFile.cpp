@@ -9,7 +9,10 @@
 #include "serial/RsErrors.h"
 #include "serial/RsString.h"
 
-FILE* openSourceFile(const std::string& path, const FileId& listed)
+namespace {
+
+// `listed`: the file the name must lead to, or null for any.
+FILE* openRegularFile(const std::string& path, const FileId* listed)
 {
     // Opening never waits on Windows: a folder holds no named pipes (they live in
     // their own namespace, \\.\pipe\), and a device name such as CON opens at once.
@@ -23,7 +26,7 @@ FILE* openSourceFile(const std::string& path, const FileId& listed)
         ::CloseHandle(handle);
         throw RsString("file %s is not a regular file", 128, path.c_str());
     }
-    if (!(fileIdOf(handle) == listed)) {
+    if (listed && !(fileIdOf(handle) == *listed)) {
         ::CloseHandle(handle);
         throw RsString("file %s changed since it was listed", 128, path.c_str());
     }
@@ -39,4 +42,16 @@ FILE* openSourceFile(const std::string& path, const FileId& listed)
         throwOpenFailure(path.c_str(), false, true);
     }
     return file;
+}
+
+} // namespace
+
+FILE* openSourceFile(const std::string& path, const FileId& listed)
+{
+    return openRegularFile(path, &listed);
+}
+
+FILE* openSourceFile(const std::string& path)
+{
+    return openRegularFile(path, nullptr);
 }
