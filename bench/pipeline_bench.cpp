@@ -5,7 +5,10 @@
 // Shapes: large_models (one 32 MiB file of 100 KB to 1.1 MB models), small_models
 // (one 32 MiB file of 0.5 to 16 KB models), small_files (512 files of about 20 KB,
 // each with a reader, a writer and a model of its own, as the batch run does).
-// For each shape: the whole pipeline, reading and converting alone, writing alone.
+// For each shape: the whole pipeline, the whole pipeline with the game checks of
+// each model between writing it and reading the next (as the batch run does),
+// reading and converting alone, writing alone, and the checks alone over models
+// kept in memory.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +17,7 @@
 
 #include "LevelGenerator.h"
 #include "col2/GTACol2FileWriter.h"
+#include "collision/ColModelChecks.h"
 #include "collision/VXColFileReader.h"
 #include "serial/RsMemoryStream.h"
 #include "serial/RsString.h"
@@ -57,9 +61,10 @@ Corpus makeCorpus(Shape shape)
     return corpus;
 }
 
-// Reads every entry of `file` and writes it to `out`; returns the entries written.
+// Reads every entry of `file` and writes it to `out`, with the game checks of each
+// when `checks` is given; returns the entries written.
 uint64_t convertFile(const std::vector<uint8_t>& file, RsMemoryOutStream& out,
-                     uint64_t* losses = nullptr)
+                     uint64_t* losses = nullptr, ColModelChecks* checks = nullptr)
 {
     RsMemoryInStream in(file);
     VXColFileReader reader(in);
@@ -68,6 +73,8 @@ uint64_t convertFile(const std::vector<uint8_t>& file, RsMemoryOutStream& out,
     uint64_t entries = 0;
     while (reader.readNext(model)) {
         writer.writeModel(model);
+        if (checks)
+            checks->check(model);
         ++entries;
     }
     if (losses)
@@ -126,6 +133,23 @@ void BM_Pipeline(benchmark::State& state, Shape shape)
     reportRates(state, corpus);
 }
 
+void BM_CheckedPipeline(benchmark::State& state, Shape shape)
+{
+    const Corpus& corpus = corpusFor(shape, state);
+    RsMemoryOutStream out;
+    out.bytes.reserve(corpus.bytes);
+    for (auto _ : state) {
+        for (const auto& file : corpus.files) {
+            out.bytes.clear();
+            ColModelChecks checks;
+            benchmark::DoNotOptimize(convertFile(file, out, nullptr, &checks));
+            benchmark::DoNotOptimize(checks.finding(ColModelChecks::degenerateFace).count);
+            benchmark::ClobberMemory();
+        }
+    }
+    reportRates(state, corpus);
+}
+
 void BM_ReadConvert(benchmark::State& state, Shape shape)
 {
     const Corpus& corpus = corpusFor(shape, state);
@@ -142,11 +166,13 @@ void BM_ReadConvert(benchmark::State& state, Shape shape)
     reportRates(state, corpus);
 }
 
-void BM_Write(benchmark::State& state, Shape shape)
+using FileModels = std::vector<std::vector<std::unique_ptr<ColModel>>>;
+
+// The converted models of every file, kept in memory so that only the step
+// measured runs.
+FileModels convertedModels(const Corpus& corpus)
 {
-    const Corpus& corpus = corpusFor(shape, state);
-    // The converted models of every file, kept in memory so that only the writer runs.
-    std::vector<std::vector<std::unique_ptr<ColModel>>> models;
+    FileModels models;
     for (const auto& file : corpus.files) {
         RsMemoryInStream in(file);
         VXColFileReader reader(in);
@@ -157,6 +183,13 @@ void BM_Write(benchmark::State& state, Shape shape)
             next = std::make_unique<ColModel>();
         }
     }
+    return models;
+}
+
+void BM_Write(benchmark::State& state, Shape shape)
+{
+    const Corpus& corpus = corpusFor(shape, state);
+    const FileModels models = convertedModels(corpus);
     RsMemoryOutStream out;
     out.bytes.reserve(corpus.bytes);
     for (auto _ : state) {
@@ -171,16 +204,38 @@ void BM_Write(benchmark::State& state, Shape shape)
     reportRates(state, corpus);
 }
 
+// The game checks of each output, one set of checks per file as the batch run makes.
+void BM_Checks(benchmark::State& state, Shape shape)
+{
+    const Corpus& corpus = corpusFor(shape, state);
+    const FileModels models = convertedModels(corpus);
+    for (auto _ : state) {
+        for (const auto& fileModels : models) {
+            ColModelChecks checks;
+            for (const auto& model : fileModels)
+                checks.check(*model);
+            benchmark::DoNotOptimize(checks.finding(ColModelChecks::degenerateFace).count);
+        }
+    }
+    reportRates(state, corpus);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_Pipeline, large_models, Shape::largeModels)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Pipeline, small_models, Shape::smallModels)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Pipeline, small_files, Shape::smallFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckedPipeline, large_models, Shape::largeModels)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckedPipeline, small_models, Shape::smallModels)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckedPipeline, small_files, Shape::smallFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadConvert, large_models, Shape::largeModels)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadConvert, small_models, Shape::smallModels)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadConvert, small_files, Shape::smallFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, large_models, Shape::largeModels)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, small_models, Shape::smallModels)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, small_files, Shape::smallFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Checks, large_models, Shape::largeModels)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Checks, small_models, Shape::smallModels)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Checks, small_files, Shape::smallFiles)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -55,12 +55,33 @@ std::string printable(const wxString& text)
     return bytes.data() ? std::string(bytes.data()) : std::string();
 }
 
+// Hands what stderr holds to the system, unless writing it has failed already.
+void flushReport()
+{
+    if (!std::ferror(stderr))
+        std::fflush(stderr);
+}
+
 // A stream that failed once (a closed pipe, a full disk) is written no more; the
 // failure ends the run with status 1 (withOutputChecked).
 void printLine(FILE* stream, const wxString& text)
 {
+    // What went to stderr so far comes first, as it would unbuffered.
+    if (stream == stdout)
+        flushReport();
     if (!std::ferror(stream))
         std::fprintf(stream, "%s\n", printable(text).c_str());
+}
+
+// A report that goes to a file or a pipe is written in large pieces instead of a
+// system call per line (a run of small files tells a few lines per file): stderr
+// is fully buffered there, and flushed whenever a file fails and before anything
+// goes to stdout. On a terminal every line shows at once, as the progress does.
+void bufferReportWhenNotATerminal()
+{
+    static char buffer[64 * 1024];
+    if (::isatty(STDERR_FILENO) != 1)
+        std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
 }
 
 // Errors and notices go to stderr, one line each; progress only on a terminal.
@@ -110,6 +131,7 @@ public:
     {
         clearProgress();
         printLine(stderr, path + ": " + text);
+        flushReport();
     }
 
     // Something the user asked for could not be listed: the run has failed.
@@ -189,6 +211,7 @@ bool parseFaceLight(const char* text, uint8_t& light)
 
 int convert(const std::vector<std::string>& paths, const Options& options)
 {
+    bufferReportWhenNotATerminal();
     ConsoleObserver observer;
     BatchRun run(paths[0], paths[1], observer);
     std::vector<BatchJob> jobs = run.list();
@@ -219,6 +242,7 @@ int convert(const std::vector<std::string>& paths, const Options& options)
     run.setConversionOptions(options.conversion);
     BatchSummary summary = run.convert(jobs, options.keepGoing, options.jobs);
     observer.clearProgress();
+    flushReport();
     std::printf("%zu files converted, %zu failed, %llu models, %llu bytes written, %.2f s\n",
                 summary.files, summary.failed, static_cast<unsigned long long>(summary.models),
                 static_cast<unsigned long long>(summary.bytesWritten), summary.seconds);

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "ColModelScan.h"
 #include "ElementConversion.h"
 
 namespace {
@@ -28,21 +30,6 @@ float beyondSphere(const Sphere& sphere, const Vertex& point, float radius)
     float dx = point.x - sphere.center.x, dy = point.y - sphere.center.y,
           dz = point.z - sphere.center.z;
     return std::max(0.0f, std::sqrt(dx * dx + dy * dy + dz * dz) + radius - sphere.radius);
-}
-
-// The n vertices as the game sees them once packed to fixed point, component by
-// component (a loop that compiles to vector code).
-void storeAsPacked(Vertex* target, const Vertex* source, uint32_t n)
-{
-    if (n == 0)
-        return; // an empty array has no block at all
-    const float* in = &source->x;
-    float* out = &target->x;
-    const float scale = FixPointVector<3, 128>::scale;
-    for (uint32_t i = 0; i < 3 * n; ++i) {
-        bool clamped;
-        out[i] = packFixPoint(in[i], clamped) / scale;
-    }
 }
 
 // The bounds text says by how much, and how many boxes are the wrong way round: the
@@ -98,15 +85,31 @@ void ColModelChecks::check(const ColModel& model, bool packed)
     if (!seenNames.insert(lowerCase(modelNames.back())).second)
         found(repeatedName, model);
 
-    // Each vertex as the game sees it, made once: the faces share their corners.
-    std::vector<Vertex> storedVertices;
-    const Vertex* vertices = model.vertices.data;
-    if (packed) {
-        storedVertices.resize(model.vertices.count);
-        storeAsPacked(storedVertices.data(), model.vertices.data, model.vertices.count);
-        vertices = storedVertices.data();
+    // Each vertex as the game sees it, made once in one pass that also measures how
+    // far the vertices reach: the faces share their corners. Small models, most of
+    // those of a level set, are packed into a block on the stack, larger ones into
+    // a block of their own.
+    const uint32_t vertexCount = model.vertices.count;
+    constexpr size_t stackFloats = 4096; // 16 KiB: 1,364 vertices
+    float stackBlock[stackFloats];
+    std::unique_ptr<float[]> ownBlock;
+    const float* vertices = vertexCount ? &model.vertices.data->x : nullptr;
+    ColModelScan::Reach reach = ColModelScan::noReach();
+    if (packed && vertexCount) {
+        const size_t floats = 3 * size_t(vertexCount) + ColModelScan::storedPadding;
+        float* stored = stackBlock;
+        if (floats > stackFloats) {
+            ownBlock.reset(new float[floats]);
+            stored = ownBlock.get();
+        }
+        reach = ColModelScan::packVertices(stored, model.vertices.data, vertexCount,
+                                           model.boundingSphere.center);
+        vertices = stored;
+    } else if (vertexCount) {
+        reach = ColModelScan::measureVertices(model.vertices.data, vertexCount,
+                                              model.boundingSphere.center);
     }
-    float outside = distanceOutsideBounds(model, vertices);
+    float outside = distanceOutsideBounds(model, reach);
     if (outside > boundsTolerance) {
         found(outsideBounds, model);
         Finding& finding = findings[outsideBounds];
@@ -115,35 +118,36 @@ void ColModelChecks::check(const ColModel& model, bool packed)
         if (box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z)
             ++finding.invertedBoxes;
     }
-    checkFaces(model, vertices);
+    checkFaces(model, vertices, packed);
     checkFacePlanes(model, vertices);
     if (model.spheres.count == 0 && model.boxes.count == 0 && model.faces.count == 0)
         found(nothingToCollide, model);
 }
 
-float ColModelChecks::distanceOutsideBounds(const ColModel& model, const Vertex* vertices) const
+float ColModelChecks::distanceOutsideBounds(const ColModel& model,
+                                            const ColModelScan::Reach& vertexReach) const
 {
     float outside = 0;
     auto reach = [&](const Vertex& point, float radius) {
         outside = std::max({outside, beyondBox(model.boundingBox, point, radius),
                             beyondSphere(model.boundingSphere, point, radius)});
     };
-    // The vertices, the bulk of a model, in one plain pass: they are points, so the
-    // one furthest from the sphere's centre is found by its squared distance and
-    // needs a single root; the result is the same as point by point.
-    const Box& box = model.boundingBox;
-    const Vertex& centre = model.boundingSphere.center;
-    float boxReach = 0, furthestSquared = 0;
-    for (uint32_t i = 0; i < model.vertices.count; ++i) {
-        const Vertex& p = vertices[i];
-        boxReach = std::max({boxReach, box.min.x - p.x, p.x - box.max.x, box.min.y - p.y,
-                             p.y - box.max.y, box.min.z - p.z, p.z - box.max.z});
-        float dx = p.x - centre.x, dy = p.y - centre.y, dz = p.z - centre.z;
-        furthestSquared = std::max(furthestSquared, dx * dx + dy * dy + dz * dz);
-    }
-    if (model.vertices.count)
+    // The vertices, the bulk of a model, by what the vertex pass found: they are
+    // points, so the one furthest from the sphere's centre is found by its squared
+    // distance and needs a single root, and since a float difference only grows as
+    // its operands move apart, the vertex that reaches furthest beyond a side of the
+    // box is the lowest or the highest on that axis. The result is the same as
+    // point by point.
+    if (model.vertices.count) {
+        const Box& box = model.boundingBox;
+        const float* low = vertexReach.low;
+        const float* high = vertexReach.high;
+        float boxReach = std::max({0.0f, box.min.x - low[0], high[0] - box.max.x,
+                                   box.min.y - low[1], high[1] - box.max.y,
+                                   box.min.z - low[2], high[2] - box.max.z});
         outside = std::max({outside, boxReach,
-                            std::sqrt(furthestSquared) - model.boundingSphere.radius});
+                            std::sqrt(vertexReach.furthestSquared) - model.boundingSphere.radius});
+    }
     for (uint32_t i = 0; i < model.spheres.count; ++i)
         reach(model.spheres.data[i].center, model.spheres.data[i].radius);
     for (uint32_t i = 0; i < model.boxes.count; ++i) {
@@ -153,31 +157,20 @@ float ColModelChecks::distanceOutsideBounds(const ColModel& model, const Vertex*
     return outside;
 }
 
-void ColModelChecks::checkFaces(const ColModel& model, const Vertex* vertices)
+void ColModelChecks::checkFaces(const ColModel& model, const float* vertices, bool packed)
 {
-    uint32_t badIndices = 0, degenerate = 0;
-    const uint32_t vertexCount = model.vertices.count;
-    for (uint32_t i = 0; i < model.faces.count; ++i) {
-        const ColFace& face = model.faces.data[i];
-        if (face.a >= vertexCount || face.b >= vertexCount || face.c >= vertexCount) {
-            ++badIndices;
-            continue;
-        }
-        if (face.a == face.b || face.b == face.c || face.a == face.c) {
-            ++degenerate;
-            continue;
-        }
-        const Vertex &a = vertices[face.a], &b = vertices[face.b], &c = vertices[face.c];
-        float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
-        float vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
-        float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-        if (nx == 0 && ny == 0 && nz == 0)
-            ++degenerate;
-    }
-    if (badIndices)
-        found(badFaceIndex, model, badIndices);
-    if (degenerate)
-        found(degenerateFace, model, degenerate);
+    const uint32_t faceCount = model.faces.count, vertexCount = model.vertices.count;
+    ColModelScan::FaceCounts counts;
+    if (vertexCount == 0)
+        counts.badIndices = faceCount; // no index is below 0
+    else if (packed)
+        counts = ColModelScan::countPackedFaces(model.faces.data, faceCount, vertices, vertexCount);
+    else
+        counts = ColModelScan::countFacesScalar(model.faces.data, faceCount, vertices, vertexCount);
+    if (counts.badIndices)
+        found(badFaceIndex, model, counts.badIndices);
+    if (counts.degenerate)
+        found(degenerateFace, model, counts.degenerate);
 }
 
 // The game caches each face's plane with its distance from the model's origin in a
@@ -185,7 +178,7 @@ void ColModelChecks::checkFaces(const ColModel& model, const Vertex* vertices)
 // the line tests (bullets, the ground probes of peds and cars) miss the face. The
 // plane is made as the game makes it: the normal of (c - a) x (b - a), normalised,
 // and its dot product with corner a.
-void ColModelChecks::checkFacePlanes(const ColModel& model, const Vertex* vertices)
+void ColModelChecks::checkFacePlanes(const ColModel& model, const float* vertices)
 {
     uint32_t far = 0;
     const uint32_t vertexCount = model.vertices.count;
@@ -193,14 +186,15 @@ void ColModelChecks::checkFacePlanes(const ColModel& model, const Vertex* vertic
         const ColFace& face = model.faces.data[i];
         if (face.a >= vertexCount || face.b >= vertexCount || face.c >= vertexCount)
             continue; // told as a bad index
-        const Vertex &a = vertices[face.a], &b = vertices[face.b], &c = vertices[face.c];
-        float ux = c.x - a.x, uy = c.y - a.y, uz = c.z - a.z;
-        float vx = b.x - a.x, vy = b.y - a.y, vz = b.z - a.z;
+        const float *a = vertices + 3 * size_t(face.a), *b = vertices + 3 * size_t(face.b),
+                    *c = vertices + 3 * size_t(face.c);
+        float ux = c[0] - a[0], uy = c[1] - a[1], uz = c[2] - a[2];
+        float vx = b[0] - a[0], vy = b[1] - a[1], vz = b[2] - a[2];
         float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
         float length = std::sqrt(nx * nx + ny * ny + nz * nz);
         if (!(length > 0))
             continue; // degenerate: told as such
-        float distance = (a.x * nx + a.y * ny + a.z * nz) / length;
+        float distance = (a[0] * nx + a[1] * ny + a[2] * nz) / length;
         bool clamped;
         packFixPoint(distance, clamped);
         if (clamped)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ColModel.h"
+#include "ColModelScan.h"
 
 // What the game does badly with the entries of one collision file, counted model by
 // model as they go past: nothing of a model is kept but its name, lower-cased, for
@@ -60,10 +61,13 @@ public:
 
 private:
     void found(Kind kind, const ColModel& model, uint32_t n = 1);
-    // `vertices`: the model's vertices as the game sees them.
-    float distanceOutsideBounds(const ColModel& model, const Vertex* vertices) const;
-    void checkFaces(const ColModel& model, const Vertex* vertices);
-    void checkFacePlanes(const ColModel& model, const Vertex* vertices);
+    // `vertexReach`: how far the model's vertices, as the game sees them, reach.
+    float distanceOutsideBounds(const ColModel& model, const ColModelScan::Reach& vertexReach) const;
+    // `vertices`: the model's vertices as the game sees them, three floats each;
+    // `packed`: written by ColModelScan::packVertices.
+    void checkFaces(const ColModel& model, const float* vertices, bool packed);
+    // `vertices` as for checkFaces.
+    void checkFacePlanes(const ColModel& model, const float* vertices);
     Finding findings[kindCount];
     std::vector<std::string> modelNames;
     std::unordered_set<std::string> seenNames; // lower-cased

@@ -1,5 +1,6 @@
 #include "RsErrors.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,31 @@
 
 // The buffer hints are sized so that the usual message fits in one formatting
 // pass: 64 for a message with numbers, 128 with a path or a model name.
+
+RsShortage shortageOfErrno(int error)
+{
+    switch (error) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return RsShortage::diskSpace;
+    case EMFILE:
+    case ENFILE:
+        return RsShortage::descriptors;
+    case ENOMEM:
+        return RsShortage::memory;
+    default:
+        return RsShortage::none;
+    }
+}
+
+void throwFailure(const RsString& text, RsShortage shortage)
+{
+    if (shortage != RsShortage::none)
+        throw RsShortageFailure(text, shortage);
+    throw text;
+}
 
 void throwReadFailure(uint32_t bytes)
 {
@@ -26,16 +52,28 @@ void throwWriteFailure(uint32_t bytes)
     throw RsString("failed writing %u Byte to file", 64, bytes);
 }
 
+void throwWriteFailure(uint32_t bytes, int error)
+{
+    throwFailure(RsString("failed writing %u Byte to file", 64, bytes), shortageOfErrno(error));
+}
+
 void throwSeekFailure()
 {
     throw RsString("seek failed");
 }
 
-void throwOpenFailure(const char* path, bool write, bool binary)
+void throwOpenFailure(const char* path, bool write, bool binary, int error)
 {
-    throw RsString("failed to open file %s for %s %s", 128, path,
-                   RsFileStream::modeNames.at(binary).c_str(),
-                   RsFileStream::directionNames.at(write).c_str());
+    throwOpenFailure(path, write, binary, std::strerror(error), shortageOfErrno(error));
+}
+
+void throwOpenFailure(const char* path, bool write, bool binary, const char* reason,
+                      RsShortage shortage)
+{
+    throwFailure(RsString("failed to open file %s for %s %s: %s", 128, path,
+                          RsFileStream::modeNames.at(binary).c_str(),
+                          RsFileStream::directionNames.at(write).c_str(), reason),
+                 shortage);
 }
 
 void throwFileTooLarge(const char* path, uint64_t bytes)
@@ -51,7 +89,8 @@ void throwFormatMismatch(const char* formatName)
 
 void throwArrayAllocationFailure(uint32_t elements)
 {
-    throw RsString("failed to alocate Array with %u elements", 64, elements);
+    throw RsShortageFailure(RsString("failed to alocate Array with %u elements", 64, elements),
+                            RsShortage::memory);
 }
 
 void throwIndexOutOfBounds(uint32_t index, uint32_t count)
@@ -75,7 +114,7 @@ void throwStringAllocationFailure(size_t length)
         std::abort();
     }
     delete[] copy;
-    throw RsString(buffer);
+    throw RsShortageFailure(RsString(buffer), RsShortage::memory);
 }
 
 void throwStringBuildFailure()

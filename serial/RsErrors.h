@@ -10,6 +10,31 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+
+#include "RsString.h"
+
+// What the system ran short of when something failed for want of it rather than
+// for what a file holds: the same file may well succeed once other work has given
+// back its disk space, descriptors or memory.
+enum class RsShortage : unsigned char { none, diskSpace, descriptors, memory };
+
+// A failure thrown for lack of a resource: an RsString with the same text as any
+// other, which also tells what ran short.
+class RsShortageFailure : public RsString {
+public:
+    RsShortageFailure(RsString message, RsShortage what)
+        : RsString(std::move(message)), shortage(what)
+    {
+    }
+    RsShortage shortage;
+};
+
+// The shortage an error number of the C runtime stands for: ENOSPC and EDQUOT no
+// disk space, EMFILE and ENFILE no descriptors, ENOMEM no memory; none otherwise.
+RsShortage shortageOfErrno(int error);
+// Throws `text` as an RsShortageFailure when `shortage` names one, else as itself.
+[[noreturn]] void throwFailure(const RsString& text, RsShortage shortage);
 
 // "failed reading %u Byte from file": a read of `bytes` bytes found too few.
 [[noreturn]] void throwReadFailure(uint32_t bytes);
@@ -18,21 +43,30 @@
 [[noreturn]] void throwReadFailure(uint32_t count, uint32_t elementSize);
 // "failed writing %u Byte to file"
 [[noreturn]] void throwWriteFailure(uint32_t bytes);
+// The same, for a write the system refused with `error` (errno): a shortage when it
+// stands for one.
+[[noreturn]] void throwWriteFailure(uint32_t bytes, int error);
 // "seek failed"
 [[noreturn]] void throwSeekFailure();
-// "failed to open file %s for %s %s", with "text" or "binary" and "reading" or
-// "writing" from the file streams' name tables.
-[[noreturn]] void throwOpenFailure(const char* path, bool write, bool binary);
+// "failed to open file %s for %s %s: REASON", with "text" or "binary" and "reading"
+// or "writing" from the file streams' name tables and the system's text for `error`
+// (errno); a shortage when `error` stands for one.
+[[noreturn]] void throwOpenFailure(const char* path, bool write, bool binary, int error);
+// The same with the system's reason and shortage given (where the system's errors
+// are no errno values).
+[[noreturn]] void throwOpenFailure(const char* path, bool write, bool binary, const char* reason,
+                                   RsShortage shortage);
 // "file %s is too large: %u MiB, the limit is 4 GiB"
 [[noreturn]] void throwFileTooLarge(const char* path, uint64_t bytes);
 // "not a valide %s format"
 [[noreturn]] void throwFormatMismatch(const char* formatName);
 
-// "failed to alocate Array with %u elements"
+// "failed to alocate Array with %u elements", a shortage of memory.
 [[noreturn]] void throwArrayAllocationFailure(uint32_t elements);
 // "Array index out of bounds: no index %u in Array with %u elements"
 [[noreturn]] void throwIndexOutOfBounds(uint32_t index, uint32_t count);
-// "failed to alocate %u Byte for String", `length` without the terminator.
+// "failed to alocate %u Byte for String", `length` without the terminator; a
+// shortage of memory.
 [[noreturn]] void throwStringAllocationFailure(size_t length);
 // "failed to build String"
 [[noreturn]] void throwStringBuildFailure();

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "RsErrors.h"
 #include "RsString.h"
 
@@ -27,7 +29,7 @@ RsFileStream::RsFileStream(const char* path, bool write, bool binary)
     RsString mode("%c%c", 3, accessCharacters[write], translationCharacters[binary]);
     file = std::fopen(path, mode.c_str());
     if (!file)
-        throwOpenFailure(path, write, binary);
+        throwOpenFailure(path, write, binary, errno);
     enterOpenFile();
 }
 
@@ -73,6 +75,12 @@ RsFileInStream::RsFileInStream(FILE* opened, const char* path)
     measure(path);
 }
 
+RsFileInStream::RsFileInStream(FILE* opened, const char* path, uint64_t size)
+    : RsFileStream(opened, adoptedInBufferSize)
+{
+    takeSize(path, size);
+}
+
 void RsFileInStream::measure(const char* path)
 {
     // The size comes from the handle just opened, never from seeking to the end.
@@ -80,10 +88,15 @@ void RsFileInStream::measure(const char* path)
     // be described by the 32-bit positions of the format and is refused here.
     struct stat status;
     if (fstat(fileno(file), &status) != 0)
-        throwOpenFailure(path, false, true);
-    if (static_cast<uint64_t>(status.st_size) > UINT32_MAX)
-        throwFileTooLarge(path, static_cast<uint64_t>(status.st_size));
-    fileSize = static_cast<uint32_t>(status.st_size);
+        throwOpenFailure(path, false, true, errno);
+    takeSize(path, static_cast<uint64_t>(status.st_size));
+}
+
+void RsFileInStream::takeSize(const char* path, uint64_t size)
+{
+    if (size > UINT32_MAX)
+        throwFileTooLarge(path, size);
+    fileSize = static_cast<uint32_t>(size);
 }
 
 void RsFileInStream::seek(int32_t offset)
@@ -117,13 +130,13 @@ RsFileOutStream::RsFileOutStream(FILE* opened) : RsFileStream(opened, adoptedOut
 void RsFileOutStream::write(const void* data, uint32_t length)
 {
     if (std::fwrite(data, length, 1, file) == 0)
-        throwWriteFailure(length);
+        throwWriteFailure(length, errno);
     unflushed = length > UINT32_MAX - unflushed ? UINT32_MAX : unflushed + length;
 }
 
 void RsFileOutStream::flush()
 {
     if (std::fflush(file) != 0)
-        throwWriteFailure(unflushed);
+        throwWriteFailure(unflushed, errno);
     unflushed = 0;
 }

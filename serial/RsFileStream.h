@@ -59,6 +59,9 @@ public:
     // Reads from a handle opened for binary reading elsewhere, and closes it; `path`
     // names the file in messages.
     RsFileInStream(FILE* opened, const char* path);
+    // The same for a file whose size the opener has just read from the handle
+    // (it asked the system anyway): the stream does not ask again.
+    RsFileInStream(FILE* opened, const char* path, uint64_t size);
 
     void seek(int32_t offset) override;
     void skip(int32_t offset) override;
@@ -68,6 +71,7 @@ public:
 
 private:
     void measure(const char* path);
+    void takeSize(const char* path, uint64_t size);
 
     // Taken once from the file system right after the open; never changes.
     uint32_t fileSize;

@@ -1,4 +1,9 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -9,6 +14,8 @@
 #include "SourceFileBuilder.h"
 #include "TempDir.h"
 #include "collision/ColModelChecks.h"
+#include "collision/ColModelScan.h"
+#include "collision/ElementConversion.h"
 #include "collision/ColNameTable.h"
 
 namespace {
@@ -222,6 +229,285 @@ TEST(ColModelChecksTest, SlotNameHolds17Characters)
     EXPECT_EQ(ColModelChecks::slotNameNotice("abcdefghijklmnopqr"),
               "the output name abcdefghijklmnopqr has 18 characters; the game's collision file "
               "slots hold 17, so the name is cut when the file is registered");
+}
+
+// The vertex and face checks as they were first written, one plain pass per vertex
+// and per face: the reference that the passes in use must match bit for bit.
+struct ReferenceChecks {
+    uint32_t outsideModels = 0, invertedBoxes = 0, badIndices = 0, degenerate = 0;
+    float amount = 0;
+
+    static float beyondBox(const Box& box, const Vertex& point, float radius)
+    {
+        float reach = 0;
+        const float at[3] = {point.x, point.y, point.z};
+        const float low[3] = {box.min.x, box.min.y, box.min.z};
+        const float high[3] = {box.max.x, box.max.y, box.max.z};
+        for (int axis = 0; axis < 3; ++axis)
+            reach = std::max({reach, low[axis] - (at[axis] - radius), at[axis] + radius - high[axis]});
+        return reach;
+    }
+
+    static float beyondSphere(const Sphere& sphere, const Vertex& point, float radius)
+    {
+        float dx = point.x - sphere.center.x, dy = point.y - sphere.center.y,
+              dz = point.z - sphere.center.z;
+        return std::max(0.0f, std::sqrt(dx * dx + dy * dy + dz * dz) + radius - sphere.radius);
+    }
+
+    void check(const ColModel& model, bool packed)
+    {
+        std::vector<Vertex> stored(model.vertices.data, model.vertices.data + model.vertices.count);
+        if (packed)
+            for (Vertex& v : stored)
+                for (float* c : {&v.x, &v.y, &v.z}) {
+                    bool clamped;
+                    *c = packFixPoint(*c, clamped) / FixPointVector<3, 128>::scale;
+                }
+        float outside = 0;
+        auto reach = [&](const Vertex& point, float radius) {
+            outside = std::max({outside, beyondBox(model.boundingBox, point, radius),
+                                beyondSphere(model.boundingSphere, point, radius)});
+        };
+        const Box& bounds = model.boundingBox;
+        const Vertex& centre = model.boundingSphere.center;
+        float boxReach = 0, furthestSquared = 0;
+        for (const Vertex& p : stored) {
+            boxReach = std::max({boxReach, bounds.min.x - p.x, p.x - bounds.max.x, bounds.min.y - p.y,
+                                 p.y - bounds.max.y, bounds.min.z - p.z, p.z - bounds.max.z});
+            float dx = p.x - centre.x, dy = p.y - centre.y, dz = p.z - centre.z;
+            furthestSquared = std::max(furthestSquared, dx * dx + dy * dy + dz * dz);
+        }
+        if (!stored.empty())
+            outside = std::max({outside, boxReach,
+                                std::sqrt(furthestSquared) - model.boundingSphere.radius});
+        for (uint32_t i = 0; i < model.spheres.count; ++i)
+            reach(model.spheres.data[i].center, model.spheres.data[i].radius);
+        for (uint32_t i = 0; i < model.boxes.count; ++i) {
+            reach(model.boxes.data[i].min, 0);
+            reach(model.boxes.data[i].max, 0);
+        }
+        if (outside > ColModelChecks::boundsTolerance) {
+            ++outsideModels;
+            amount = std::max(amount, outside);
+            const Box& box = model.boundingBox;
+            if (box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z)
+                ++invertedBoxes;
+        }
+        const uint32_t n = uint32_t(stored.size());
+        for (uint32_t i = 0; i < model.faces.count; ++i) {
+            const ColFace& face = model.faces.data[i];
+            if (face.a >= n || face.b >= n || face.c >= n) {
+                ++badIndices;
+                continue;
+            }
+            if (face.a == face.b || face.b == face.c || face.a == face.c) {
+                ++degenerate;
+                continue;
+            }
+            const Vertex &a = stored[face.a], &b = stored[face.b], &c = stored[face.c];
+            float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+            float vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+            float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+            if (nx == 0 && ny == 0 && nz == 0)
+                ++degenerate;
+        }
+    }
+};
+
+// Random models of every kind of value a source may hold: components on the fixed-
+// point grid and between its steps (so that corners meet, lie in a line or nearly),
+// beyond the packed range, NaN, infinities; bounds of any value, the wrong way
+// round; indices equal, at the vertex count and far beyond it.
+class RandomModels {
+public:
+    explicit RandomModels(uint32_t seed) : random(seed) {}
+
+    // `wild`: NaN, infinities and values far beyond the packed range among them.
+    float component(bool wild = true)
+    {
+        const float infinity = std::numeric_limits<float>::infinity();
+        switch (wild ? pick(20) : 3 + pick(17)) {
+        case 0: case 10: return std::numeric_limits<float>::quiet_NaN();
+        case 1: case 11: return pick(2) ? infinity : -infinity;
+        case 2: return float(between(-1e6, 1e6)); // beyond -256..256
+        case 3: return float(between(-256.01, 256.01)); // the edges of the range
+        case 4: return float(between(-1, 1)) * 1e-3f; // within a step of 0
+        case 5: case 6: case 7: case 8: return float(between(-250, 250));
+        default: return float(int(pick(17)) - 8) / 128; // on a small grid: corners meet
+        }
+    }
+
+    Vertex point(bool wild) { return Vertex{component(wild), component(wild), component(wild)}; }
+
+    // A point from a few values only, so that faces often lie in a line or fold flat.
+    Vertex gridPoint(bool wild)
+    {
+        auto c = [&] { return pick(8) == 0 ? component(wild) : float(int(pick(5)) - 2) * 0.5f; };
+        return Vertex{c(), c(), c()};
+    }
+
+    Vertex nearPoint(double extent)
+    {
+        return Vertex{float(between(-extent, extent)), float(between(-extent, extent)),
+                      float(between(-extent, extent))};
+    }
+
+    Vertex boundPoint(bool wild) { return pick(6) == 0 ? point(wild) : nearPoint(8); }
+
+    // A third of the models have wild values, the others only values within reach.
+    void fill(ColModel& model)
+    {
+        const bool wild = pick(3) == 0;
+        model.boundingBox = Box{boundPoint(wild), boundPoint(wild)};
+        model.boundingSphere =
+            Sphere{boundPoint(wild), pick(8) == 0 ? component(wild) : float(between(0, 14))};
+        std::vector<Vertex> vertices(pick(4) == 0 ? pick(4) : pick(70));
+        const bool grid = pick(2) == 0;
+        for (Vertex& v : vertices)
+            v = grid ? gridPoint(wild) : pick(2) ? nearPoint(9) : point(wild);
+        std::vector<ColFace> faces(pick(90));
+        const uint32_t n = uint32_t(vertices.size());
+        for (ColFace& f : faces) {
+            uint32_t* corners[3] = {&f.a, &f.b, &f.c};
+            for (uint32_t* corner : corners) {
+                switch (pick(40)) {
+                case 0: *corner = n; break;
+                case 1: *corner = 0xFFFFFFFFu; break;
+                case 2: *corner = n + pick(1000); break;
+                default: *corner = n ? pick(n) : 0;
+                }
+            }
+            if (pick(10) == 0)
+                f.c = f.a;
+        }
+        std::vector<ColObject<Sphere>> spheres(pick(3));
+        for (auto& sphere : spheres)
+            sphere = colSphere(boundPoint(wild), pick(8) == 0 ? component(wild) : float(between(0, 3)));
+        std::vector<ColObject<Box>> boxes(pick(2));
+        for (auto& box : boxes)
+            box = colBox(boundPoint(wild), boundPoint(wild));
+        set(model.vertices, vertices);
+        set(model.faces, faces);
+        set(model.spheres, spheres);
+        set(model.boxes, boxes);
+    }
+
+    uint32_t pick(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(random); }
+
+private:
+    double between(double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); }
+
+    template <typename Container, typename Element>
+    static void set(Container& container, const std::vector<Element>& elements)
+    {
+        container.release();
+        if (!elements.empty())
+            container.allocate(uint32_t(elements.size()), elements.data());
+    }
+
+    std::mt19937 random;
+};
+
+void expectSameAsReference(const ColModelChecks& checks, const ReferenceChecks& reference)
+{
+    const auto& outside = checks.finding(ColModelChecks::outsideBounds);
+    EXPECT_EQ(outside.count, reference.outsideModels);
+    EXPECT_EQ(std::memcmp(&outside.amount, &reference.amount, sizeof(float)), 0)
+        << outside.amount << " instead of " << reference.amount;
+    EXPECT_EQ(outside.invertedBoxes, reference.invertedBoxes);
+    EXPECT_EQ(checks.finding(ColModelChecks::badFaceIndex).count, reference.badIndices);
+    EXPECT_EQ(checks.finding(ColModelChecks::degenerateFace).count, reference.degenerate);
+}
+
+// Many random files of random models: every count, first model and amount is the
+// reference's, for vertices packed to fixed point and for vertices kept as floats,
+// model by model (where the amount is the model's own distance) and file by file.
+TEST(ColModelChecksTest, FindsWhatThePlainPassesFind)
+{
+    RandomModels models(20261224);
+    for (int file = 0; file < 1000; ++file) {
+        SCOPED_TRACE("file " + std::to_string(file));
+        const bool packed = file % 2 == 0;
+        ColModelChecks checks;
+        ReferenceChecks reference;
+        std::string firstOutside, firstBad, firstDegenerate;
+        for (int m = 0; m < 30; ++m) {
+            ColModel model;
+            model.name = RsString(("m" + std::to_string(m)).c_str());
+            models.fill(model);
+            ReferenceChecks before = reference;
+            reference.check(model, packed);
+            if (!before.outsideModels && reference.outsideModels)
+                firstOutside = model.name.c_str();
+            if (!before.badIndices && reference.badIndices)
+                firstBad = model.name.c_str();
+            if (!before.degenerate && reference.degenerate)
+                firstDegenerate = model.name.c_str();
+            checks.check(model, packed);
+            ColModelChecks alone;
+            alone.check(model, packed);
+            ReferenceChecks aloneReference;
+            aloneReference.check(model, packed);
+            SCOPED_TRACE("model " + std::to_string(m));
+            expectSameAsReference(alone, aloneReference);
+        }
+        expectSameAsReference(checks, reference);
+        EXPECT_EQ(checks.finding(ColModelChecks::outsideBounds).firstModel, firstOutside);
+        EXPECT_EQ(checks.finding(ColModelChecks::badFaceIndex).firstModel, firstBad);
+        EXPECT_EQ(checks.finding(ColModelChecks::degenerateFace).firstModel, firstDegenerate);
+    }
+}
+
+#ifdef WEXTIL_SCAN_SSE2
+using PackPass = ColModelScan::Reach (*)(float*, const Vertex*, uint32_t, const Vertex&);
+using FacePass = ColModelScan::FaceCounts (*)(const ColFace*, uint32_t, const float*, uint32_t);
+
+// A vector pass and the plain one agree on every vertex stored, every reach and
+// every count, for arrays of every length around the vertices and faces a step takes.
+void expectSameAsPlain(PackPass pack, FacePass faces)
+{
+    RandomModels models(7);
+    for (int round = 0; round < 2000; ++round) {
+        SCOPED_TRACE(round);
+        ColModel model;
+        models.fill(model);
+        const uint32_t n = model.vertices.count;
+        const Vertex centre = model.boundingSphere.center;
+        std::vector<float> plain(3 * n + ColModelScan::storedPadding, 1),
+            vector(3 * n + ColModelScan::storedPadding, 2);
+        ColModelScan::Reach a = ColModelScan::packVerticesScalar(plain.data(), model.vertices.data, n, centre);
+        ColModelScan::Reach b = pack(vector.data(), model.vertices.data, n, centre);
+        EXPECT_EQ(std::memcmp(plain.data(), vector.data(), plain.size() * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+        if (n == 0)
+            continue;
+        ColModelScan::FaceCounts p = ColModelScan::countFacesScalar(model.faces.data, model.faces.count, plain.data(), n);
+        ColModelScan::FaceCounts v = faces(model.faces.data, model.faces.count, vector.data(), n);
+        EXPECT_EQ(p.badIndices, v.badIndices);
+        EXPECT_EQ(p.degenerate, v.degenerate);
+    }
+}
+#endif
+
+TEST(ColModelScanTest, Sse2AndPlainPassesAgree)
+{
+#ifdef WEXTIL_SCAN_SSE2
+    expectSameAsPlain(ColModelScan::packVerticesSse2, ColModelScan::countPackedFacesSse2);
+#else
+    GTEST_SKIP() << "no SSE2 passes in this build";
+#endif
+}
+
+TEST(ColModelScanTest, Avx2AndPlainPassesAgree)
+{
+#ifdef WEXTIL_SCAN_AVX2
+    if (!ColModelScan::processorHasAvx2())
+        GTEST_SKIP() << "the processor has no AVX2";
+    expectSameAsPlain(ColModelScan::packVerticesAvx2, ColModelScan::countPackedFacesAvx2);
+#else
+    GTEST_SKIP() << "no AVX2 passes in this build";
+#endif
 }
 
 // The last file entered holds a name; a file written again takes its own place.

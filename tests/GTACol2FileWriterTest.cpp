@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -426,7 +428,8 @@ TEST(GTACol2FileWriterTest, FileIsCompleteAfterFinish)
     }
     const std::string unwritable = dir.path("no such folder/out.col");
     EXPECT_THROWS_MESSAGE(GTACol2FileWriter writer(unwritable.c_str()),
-                          "failed to open file " + unwritable + " for binary writing");
+                          "failed to open file " + unwritable + " for binary writing: " +
+                              std::strerror(ENOENT));
 }
 
 TEST(GTACol2FileWriterTest, FinishReportsWhatTheDiskRefused)

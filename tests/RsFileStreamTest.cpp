@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -66,13 +67,16 @@ TEST(RsFileStreamTest, OpenFailureNamesPathKindAndDirection)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ending);
         EXPECT_THROWS_MESSAGE(ProbeStream stream(path.c_str(), c.write, c.binary),
-                              "failed to open file " + path + c.ending);
+                              "failed to open file " + path + c.ending + ": " +
+                                  std::strerror(ENOENT));
         EXPECT_EQ(RsFileStream::openFiles.size(), openBefore);
     }
     EXPECT_THROWS_MESSAGE(RsFileInStream in(path.c_str()),
-                          "failed to open file " + path + " for binary reading");
+                          "failed to open file " + path + " for binary reading: " +
+                              std::strerror(ENOENT));
     EXPECT_THROWS_MESSAGE(RsFileOutStream out(path.c_str()),
-                          "failed to open file " + path + " for binary writing");
+                          "failed to open file " + path + " for binary writing: " +
+                              std::strerror(ENOENT));
     EXPECT_EQ(RsFileStream::openFiles.size(), openBefore);
 }
 
@@ -478,7 +482,8 @@ TEST(RsFileStreamTest, ThreadsConvertingFilesAtOnceGiveTheBytesOfOneThread)
     for (int job = 0; job < jobs; ++job) {
         SCOPED_TRACE(job);
         if (job % 7 == 6) {
-            EXPECT_EQ(failures[job], "failed to open file " + sourcePath(job) + " for binary reading");
+            EXPECT_EQ(failures[job], "failed to open file " + sourcePath(job) +
+                                         " for binary reading: " + std::strerror(ENOENT));
             EXPECT_FALSE(fileExists(outputPath(job)));
         } else {
             EXPECT_EQ(failures[job], "");

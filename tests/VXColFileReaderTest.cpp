@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -661,7 +662,8 @@ TEST(VXColFileReaderTest, OpensTheFileAtItsPath)
 
     const std::string missing = dir.path("missing.col");
     EXPECT_THROWS_MESSAGE(VXColFileReader reader(missing.c_str()),
-                          "failed to open file " + missing + " for binary reading");
+                          "failed to open file " + missing + " for binary reading: " +
+                              std::strerror(ENOENT));
     const std::string tiny = dir.writeFile("tiny.col", {1, 0});
     EXPECT_THROWS_MESSAGE(VXColFileReader reader(tiny.c_str()), "failed reading 4 Byte from file");
     EXPECT_EQ(RsFileStream::openFiles.size(), openBefore);

@@ -52,6 +52,8 @@ BatchRun::BatchRun(const std::string& levelsPath, const std::string& outputPath,
 {
 }
 
+BatchRun::~BatchRun() = default;
+
 std::vector<BatchJob> BatchRun::list()
 {
     auto start = std::chrono::steady_clock::now();
@@ -93,16 +95,20 @@ BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing
     if (!jobs.empty() && observer.stopRequested()) {
         summary.stopped = true;
     } else {
-        // A file's conversion reads its source alone, and every output is committed
-        // at its turn on this thread: no job needs to wait for another, not even one
-        // of the same output name.
-        OrderedPool pool(workers);
-        pool.run(
-            jobs.size(), [&](size_t i) { return convertFile(jobs[i]); },
-            [](size_t) { return OrderedPool::noEarlierJob; },
-            [&](size_t i, FileResult& result) {
-                return deliver(jobs, i, result, keepGoing, summary);
-            });
+        startedTold = jobs.size();
+        // A file that fails for lack of disk space, descriptors or memory may have
+        // failed only because the files converted ahead of it held them: their work
+        // is dropped (the pool destroys their outputs unseen), and the run goes on
+        // from that file one file at a time, as --jobs 1 would, so that what it
+        // writes and tells is the same at any number of workers.
+        size_t from = convertFrom(jobs, 0, workers, keepGoing, summary);
+        if (from < jobs.size()) {
+            observer.notice(jobs[from].source(),
+                            wxString::Format("ran short of %s; the rest of the run converts "
+                                             "one file at a time",
+                                             shortageText(shortage)));
+            convertFrom(jobs, from, 1, keepGoing, summary);
+        }
     }
     written.clear();
     sources = {};
@@ -121,11 +127,41 @@ BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing
     return summary;
 }
 
-bool BatchRun::deliver(const std::vector<BatchJob>& jobs, size_t index, FileResult& result,
-                       bool keepGoing, BatchSummary& summary)
+size_t BatchRun::convertFrom(const std::vector<BatchJob>& jobs, size_t first, unsigned workers,
+                             bool keepGoing, BatchSummary& summary)
+{
+    // Past the last job: no job is to be done again one at a time.
+    size_t redo = jobs.size();
+    const bool mayRedo = workers > 1;
+    closeOnWorkers = workers > 1 && OutputFile::replaceableWhileOpen;
+    // A file's conversion reads its source alone, and every output is committed at
+    // its turn on this thread: no job needs to wait for another, not even one of the
+    // same output name.
+    OrderedPool pool(workers);
+    pool.run(
+        jobs.size() - first, [&](size_t i) { return convertFile(jobs[first + i]); },
+        [](size_t) { return OrderedPool::noEarlierJob; },
+        [&](size_t i, FileResult& result) {
+            Turn turn = deliver(jobs, first + i, result, keepGoing, mayRedo, summary);
+            if (turn == Turn::redoOneAtATime)
+                redo = first + i;
+            return turn == Turn::goOn;
+        });
+    // What no worker closed any more.
+    closeCommitted();
+    closeOnWorkers = false;
+    return redo;
+}
+
+BatchRun::Turn BatchRun::deliver(const std::vector<BatchJob>& jobs, size_t index,
+                                 FileResult& result, bool keepGoing, bool mayRedo,
+                                 BatchSummary& summary)
 {
     const BatchJob& job = jobs[index];
-    observer.fileStarted(job, index, jobs.size());
+    // A file done again one at a time was told as started already.
+    if (startedTold != index)
+        observer.fileStarted(job, index, jobs.size());
+    startedTold = index;
     bool failed = true;
     wxString failure;
     FileId replacedId;
@@ -136,13 +172,18 @@ bool BatchRun::deliver(const std::vector<BatchJob>& jobs, size_t index, FileResu
         replaced = commitFile(jobs, job, result, replacedId);
         failed = false;
     } catch (...) {
+        RsShortage lacking = shortageOfCurrentException();
+        if (mayRedo && lacking != RsShortage::none) {
+            shortage = lacking;
+            return Turn::redoOneAtATime;
+        }
         failure = describeCurrentException();
     }
     if (failed) {
         ++summary.failed;
         observer.fileFailed(job.source(), failure);
         if (!keepGoing)
-            return false;
+            return Turn::stop;
     } else {
         ++summary.files;
         summary.models += result.models;
@@ -160,18 +201,29 @@ bool BatchRun::deliver(const std::vector<BatchJob>& jobs, size_t index, FileResu
     }
     if (index + 1 < jobs.size() && observer.stopRequested()) {
         summary.stopped = true;
-        return false;
+        return Turn::stop;
     }
-    return true;
+    return Turn::goOn;
+}
+
+void BatchRun::closeCommitted() const
+{
+    std::vector<Committed> closing;
+    {
+        std::lock_guard<std::mutex> hold(committedLock);
+        closing.swap(committed);
+    }
 }
 
 BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
 {
+    closeCommitted();
     FileResult result;
     try {
         // The source is opened and its `limit` field read before any output exists.
-        RsFileInStream source(openSourceFile(job.sourcePath, job.sourceId),
-                              job.sourcePath.c_str());
+        uint64_t size = 0;
+        FILE* opened = openSourceFile(job.sourcePath, job.sourceId, size);
+        RsFileInStream source(opened, job.sourcePath.c_str(), size);
         VXColFileReader reader(source, conversion);
 
         result.outputFile = std::make_unique<OutputFile>(job.outputPath);
@@ -223,8 +275,13 @@ bool BatchRun::commitFile(const std::vector<BatchJob>& jobs, const BatchJob& job
     }
     // Closed once named: the file stays, and holds no descriptor while later
     // files wait for their turn.
-    result.stream.reset();
-    result.outputFile.reset();
+    if (closeOnWorkers) {
+        std::lock_guard<std::mutex> hold(committedLock);
+        committed.push_back({std::move(result.outputFile), std::move(result.stream)});
+    } else {
+        result.stream.reset();
+        result.outputFile.reset();
+    }
     return replaced;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "collision/ColModelChecks.h"
 #include "collision/ColNameTable.h"
 #include "collision/ConversionOptions.h"
+#include "serial/RsErrors.h"
 
 class OutputFile;
 class RsFileOutStream;
@@ -52,6 +54,7 @@ public:
     // Paths as the file system's bytes (the command line).
     BatchRun(const std::string& levelsPath, const std::string& outputPath,
              BatchObserver& observer);
+    ~BatchRun();
 
     // Every "*.col" below the levels folder (any letter case, hidden entries
     // included), in listing order, with its output path: the output folder, the name
@@ -109,13 +112,34 @@ private:
     // file an earlier output had the name, when one had. Throws RsString.
     bool commitFile(const std::vector<BatchJob>& jobs, const BatchJob& job, FileResult& result,
                     FileId& replacedId) const;
-    // Hands job `index`'s result to the observer and commits its output; false when
-    // the run ends after it.
-    bool deliver(const std::vector<BatchJob>& jobs, size_t index, FileResult& result,
-                 bool keepGoing, BatchSummary& summary);
+    // Converts jobs `first` to the last with `workers` threads; returns the job that
+    // failed for lack of a resource and is to be done again one file at a time (the
+    // jobs after it dropped unseen), or jobs.size() when none did.
+    size_t convertFrom(const std::vector<BatchJob>& jobs, size_t first, unsigned workers,
+                       bool keepGoing, BatchSummary& summary);
+    enum class Turn { goOn, stop, redoOneAtATime };
+    // Hands job `index`'s result to the observer and commits its output. With
+    // `mayRedo`, a failure for lack of a resource is not told: the job is to be done
+    // again one file at a time.
+    Turn deliver(const std::vector<BatchJob>& jobs, size_t index, FileResult& result,
+                 bool keepGoing, bool mayRedo, BatchSummary& summary);
     void tellLosses(const BatchJob& job, const FileResult& result) const;
     // Tells what the game checks found in an output just committed.
     void reportChecks(const BatchJob& job, const ColModelChecks& checks);
+
+    // Outputs committed and not yet closed. Closing a file (and freeing its stream)
+    // took a twentieth of the calling thread's time with small files, time the
+    // workers have to spare: at more than one job, where a file open may be replaced,
+    // the next file a worker starts first closes those committed before, so that
+    // each stays open only a moment after it is named.
+    struct Committed {
+        std::unique_ptr<OutputFile> outputFile;
+        std::unique_ptr<RsFileOutStream> stream; // destroyed first: closes the output
+    };
+    void closeCommitted() const;
+    bool closeOnWorkers = false;
+    mutable std::mutex committedLock;
+    mutable std::vector<Committed> committed;
 
     std::string levels;
     std::string output;
@@ -123,6 +147,8 @@ private:
     ConversionOptions conversion;
     bool listed = false;
     double listingSeconds = 0;
+    size_t startedTold = 0;                // the last job told to the observer as started
+    RsShortage shortage = RsShortage::none; // what made the run go on one file at a time
     // The job whose source is `id`, or jobs.size() when none is.
     size_t jobWithSource(const FileId& id, size_t jobCount) const;
     // The job whose source a link at `outputPath` leads to or was reached through

@@ -20,3 +20,31 @@ wxString describeCurrentException()
         return "unknown error";
     }
 }
+
+RsShortage shortageOfCurrentException()
+{
+    try {
+        throw;
+    } catch (const RsShortageFailure& error) {
+        return error.shortage;
+    } catch (const std::bad_alloc&) {
+        return RsShortage::memory;
+    } catch (...) {
+        return RsShortage::none;
+    }
+}
+
+const char* shortageText(RsShortage shortage)
+{
+    switch (shortage) {
+    case RsShortage::diskSpace:
+        return "disk space";
+    case RsShortage::descriptors:
+        return "file descriptors";
+    case RsShortage::memory:
+        return "memory";
+    case RsShortage::none:
+        break;
+    }
+    return "nothing";
+}

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 unsigned OrderedPool::defaultJobs()
@@ -69,6 +70,17 @@ struct Schedule {
         if (idleWorkers > 0 && nextMayStart())
             workerWake.notify_one();
     }
+
+    // The same for the calling thread, which hands the jobs back one by one: a wake-up
+    // costs it about as much as committing a small file, so it wakes a worker only
+    // once `batch` jobs wait to start (the worker woken wakes the next while more
+    // wait), or when the job it is about to wait for, `awaited`, has not started.
+    // Workers that are busy take the waiting jobs without any wake-up.
+    void wakeAWorkerFromCaller(size_t batch, size_t awaited)
+    {
+        if (admitted - nextToStart >= batch || nextToStart <= awaited)
+            wakeAWorker();
+    }
 };
 
 void workOn(Schedule& schedule, const std::function<void(size_t, size_t)>& work)
@@ -111,9 +123,16 @@ public:
         : schedule(shared), discard(discardSlot)
     {
         threads.reserve(n);
-        for (unsigned i = 0; i < n; ++i)
-            threads.emplace_back([&shared, &work] { workOn(shared, work); });
+        // A system that cannot start another thread (no memory, a limit of processes)
+        // gets the run with the threads it started: the outcome is the same with any
+        // number of them.
+        try {
+            for (unsigned i = 0; i < n; ++i)
+                threads.emplace_back([&shared, &work] { workOn(shared, work); });
+        } catch (const std::system_error&) {
+        }
     }
+    size_t started() const { return threads.size(); }
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
     ~Workers() { stop(); }
@@ -144,9 +163,15 @@ private:
 void OrderedPool::runOnWorkers(size_t count, const Slots& slots)
 {
     const size_t width = window();
+    // Half the workers: enough to keep the window full, a wake-up per several jobs.
+    const size_t batch = std::max<size_t>(1, workers / 2);
     Schedule schedule(count, width);
     const unsigned threadCount = unsigned(std::min<size_t>(workers, count));
     Workers pool(schedule, threadCount, slots.work, slots.discard);
+    if (pool.started() == 0) {
+        runOnCallingThread(count, slots);
+        return;
+    }
 
     for (size_t job = 0; job < count; ++job) {
         // Jobs enter the window as earlier ones are handed back. Their slots are
@@ -161,10 +186,9 @@ void OrderedPool::runOnWorkers(size_t count, const Slots& slots)
         std::exception_ptr failure;
         {
             std::unique_lock<std::mutex> hold(schedule.lock);
-            if (admit > schedule.admitted) {
+            if (admit > schedule.admitted)
                 schedule.admitted = admit;
-                schedule.wakeAWorker();
-            }
+            schedule.wakeAWorkerFromCaller(batch, job);
             const size_t slot = schedule.slotOf(job);
             schedule.callerWaits = true;
             schedule.callerWake.wait(hold, [&] { return schedule.finished[slot] != 0; });
@@ -182,7 +206,7 @@ void OrderedPool::runOnWorkers(size_t count, const Slots& slots)
             std::lock_guard<std::mutex> hold(schedule.lock);
             schedule.handedBack = job + 1;
             // A job that waits for this one may start now.
-            schedule.wakeAWorker();
+            schedule.wakeAWorkerFromCaller(batch, job + 1);
         }
         if (!goOn)
             return;

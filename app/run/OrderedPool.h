@@ -21,7 +21,9 @@
 // is destroyed unseen, so that its own destructor discards what it holds.
 //
 // With one job (`jobs` == 1) no thread is started: the calling thread does every
-// job itself, in the same order, with the same outcome.
+// job itself, in the same order, with the same outcome; so it does when the system
+// cannot start a thread, and fewer threads than asked for run when it can start
+// only some.
 class OrderedPool {
 public:
     // No earlier job to wait for.

@@ -63,6 +63,15 @@ public:
     // The file written; valid while the handle is open.
     FileId id() const;
 
+    // Whether a committed output may stay open for a while: a later output of the
+    // same name replaces it all the same. Not on Windows, where an open file that is
+    // not shared for deletion cannot be replaced.
+#ifdef _WIN32
+    static constexpr bool replaceableWhileOpen = false;
+#else
+    static constexpr bool replaceableWhileOpen = true;
+#endif
+
 private:
     void openTemporary();
     void removeTemporary();

@@ -309,7 +309,8 @@ TEST_F(BatchRunTest, FilesThatChangeBetweenListingAndReadingFailNamingTheFile)
         std::string expected;
         if (change == vanish) {
             std::remove(source.c_str());
-            expected = ": failed to open file " + source + " for binary reading";
+            expected = ": failed to open file " + source + " for binary reading: " +
+                       missingFileReason();
         } else if (change == shrink) {
             std::filesystem::resize_file(source, 50);
             expected = ": failed reading 4 Byte from file";

@@ -7,15 +7,19 @@
 #include <sys/stat.h>
 #include <windows.h>
 #else
+#include <sched.h>
 #include <signal.h>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -135,13 +139,18 @@ Result runConvert(const std::vector<std::string>& arguments, const ChildSetting&
 // fills up (writes past it fail with EFBIG); `folder` is its working folder;
 // `unprivileged` drops root's rights (modes then matter); `stdoutTo` replaces the
 // captured stdout ("closed" closes it); `stderrToClosedPipe` makes stderr a pipe
-// whose reader has ended before the child writes.
+// whose reader has ended before the child writes; `descriptorLimit` (0 for none) is
+// the most descriptors it may have open; `oneReport` sends stderr where stdout goes
+// (2>&1); `processLimit` (0 for none) the most processes and threads of its user.
 struct ChildSetting {
     rlim_t fileSizeLimit = 0;
     std::string folder;
     bool unprivileged = false;
     std::string stdoutTo;
     bool stderrToClosedPipe = false;
+    rlim_t descriptorLimit = 0;
+    bool oneReport = false;
+    rlim_t processLimit = 0;
 };
 
 // The user id the unprivileged child runs as when the tests run as root.
@@ -175,7 +184,7 @@ Child startConvert(const std::vector<std::string>& arguments, const TempDir& cap
         int err = setting.stderrToClosedPipe
                       ? pipeEnds[1]
                       : ::open(child.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(in, 0), ::dup2(out, 1), ::dup2(err, 2);
+        ::dup2(in, 0), ::dup2(out, 1), ::dup2(setting.oneReport ? out : err, 2);
         // A test process that ignores SIGPIPE would pass that on through exec.
         ::signal(SIGPIPE, SIG_DFL);
         if (setting.stdoutTo == "closed")
@@ -184,6 +193,14 @@ Child startConvert(const std::vector<std::string>& arguments, const TempDir& cap
             ::signal(SIGXFSZ, SIG_IGN);
             struct rlimit limit = {setting.fileSizeLimit, setting.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (setting.descriptorLimit) {
+            struct rlimit limit = {setting.descriptorLimit, setting.descriptorLimit};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+        if (setting.processLimit) {
+            struct rlimit limit = {setting.processLimit, setting.processLimit};
+            ::setrlimit(RLIMIT_NPROC, &limit);
         }
         if (!setting.folder.empty() && ::chdir(setting.folder.c_str()) != 0)
             ::_exit(127);
@@ -242,6 +259,31 @@ struct Levels {
     std::string levels = dir / "L";
     std::string output = dir / "out";
 };
+
+// What a run into `output` told and wrote, with what differs between runs of the
+// same levels into different output folders taken out: the output folder's path in
+// the messages ("OUT", with '/' for any separator) and the seconds of the summary.
+struct Outcome {
+    Result result;
+    std::map<std::string, std::vector<uint8_t>> outputs;
+};
+
+Outcome outcomeOf(Result result, std::string output)
+{
+    Outcome outcome;
+    for (const std::string& name : folderEntries(output))
+        outcome.outputs[name] = readFile(output + "/" + name);
+    std::replace(result.err.begin(), result.err.end(), '\\', '/');
+    std::replace(output.begin(), output.end(), '\\', '/');
+    for (size_t at = result.err.find(output); at != std::string::npos;
+         at = result.err.find(output, at))
+        result.err.replace(at, output.size(), "OUT");
+    size_t seconds = result.out.rfind(", ");
+    if (seconds != std::string::npos)
+        result.out.erase(seconds);
+    outcome.result = result;
+    return outcome;
+}
 
 TEST(ConvertCommandTest, UsageErrorsEndWithStatus2)
 {
@@ -621,6 +663,37 @@ TEST(ConvertCommandTest, ReportThatCannotBeWrittenOrMissingOutputFolderFails)
     EXPECT_EQ(missing.err, empty / "nowhere" + ": the output folder does not exist\n");
 }
 
+// stderr and stdout into one file (2>&1): the lines come in the order they were told,
+// the summary last, although a report that is no terminal is written in pieces.
+TEST(ConvertCommandTest, ReportIntoOneFileKeepsItsOrder)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the child's standard handles are this process's own on Windows";
+#else
+    Levels tree;
+    // Warnings for every file (nothing to collide with), a failure now and then.
+    for (int i = 0; i < 300; ++i)
+        writeFile(tree.level("F" + std::to_string(1000 + i) + "/x.col"),
+                  i % 100 == 50 ? std::vector<uint8_t>{1, 0} : sourceFile({model()}));
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(jobs);
+        std::vector<std::string> arguments = {"--keep-going", "--jobs", jobs, tree.levels,
+                                              tree.output};
+        Result apart = runConvert(arguments, ChildSetting());
+        ChildSetting together;
+        together.oneReport = true;
+        Result one = runConvert(arguments, together);
+        EXPECT_EQ(one.status, 1);
+        EXPECT_GE(std::count(apart.err.begin(), apart.err.end(), '\n'), 300);
+        // The summary ends with the seconds taken.
+        std::string summary = apart.out.substr(0, apart.out.rfind(", "));
+        ASSERT_GT(one.out.size(), apart.err.size());
+        EXPECT_EQ(one.out.substr(0, apart.err.size()), apart.err);
+        EXPECT_EQ(one.out.substr(apart.err.size()).rfind(summary, 0), 0u) << one.out;
+    }
+#endif
+}
+
 // A report stream whose reader has gone (`wextil-convert ... 2>&1 >/dev/null | head
 // -1`) does not end the run: every file is converted, and the run ends with status 1
 // as its report could not be written.
@@ -845,8 +918,7 @@ TEST(ConvertCommandTest, EightJobsReportAndWriteAsOne)
         }
     for (bool keepGoing : {false, true}) {
         SCOPED_TRACE(keepGoing);
-        Result results[2];
-        std::map<std::string, std::vector<uint8_t>> outputs[2];
+        Outcome outcomes[2];
         const char* jobs[2] = {"1", "8"};
         for (int i = 0; i < 2; ++i) {
             std::string output = tree.dir / (std::string("out") + jobs[i] + (keepGoing ? "k" : ""));
@@ -854,18 +926,11 @@ TEST(ConvertCommandTest, EightJobsReportAndWriteAsOne)
             std::vector<std::string> arguments = {"--jobs", jobs[i], tree.levels, output};
             if (keepGoing)
                 arguments.insert(arguments.begin(), "--keep-going");
-            results[i] = runConvert(arguments);
-            // Paths as on Linux whatever the system's separator, so that one text serves.
-            std::replace(results[i].err.begin(), results[i].err.end(), '\\', '/');
-            std::replace(output.begin(), output.end(), '\\', '/');
-            for (size_t at = results[i].err.find(output); at != std::string::npos;
-                 at = results[i].err.find(output, at))
-                results[i].err.replace(at, output.size(), "OUT");
-            // The summary line ends with the seconds taken.
-            results[i].out.erase(results[i].out.rfind(", "));
-            for (const std::string& name : folderEntries(output))
-                outputs[i][name] = readFile(output + "/" + name);
+            outcomes[i] = outcomeOf(runConvert(arguments), output);
         }
+        Result results[2] = {outcomes[0].result, outcomes[1].result};
+        std::map<std::string, std::vector<uint8_t>> outputs[2] = {outcomes[0].outputs,
+                                                                  outcomes[1].outputs};
         EXPECT_EQ(results[1].status, results[0].status);
         EXPECT_EQ(results[1].err, results[0].err);
         EXPECT_EQ(results[1].out, results[0].out);
@@ -890,6 +955,190 @@ TEST(ConvertCommandTest, EightJobsReportAndWriteAsOne)
                 << results[0].out;
         }
     }
+}
+
+#ifndef _WIN32
+// The lines of `text` that do not hold `words`, and how many do.
+std::string withoutLines(const std::string& text, const std::string& words, size_t& removed)
+{
+    std::string kept;
+    removed = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(start, end - start);
+        if (line.find(words) != std::string::npos)
+            ++removed;
+        else
+            kept += line;
+        start = end;
+    }
+    return kept;
+}
+
+// Outcomes of the same run at more jobs are those at --jobs 1, but for the one
+// notice that the run went on one file at a time after it ran short of something.
+void expectTheOutcomeOfOneJob(const Outcome& one, const Outcome& many)
+{
+    size_t notices = 0;
+    std::string err = withoutLines(many.result.err, "; the rest of the run converts one file at a time",
+                                   notices);
+    EXPECT_LE(notices, 1u) << many.result.err;
+    EXPECT_EQ(many.result.status, one.result.status);
+    EXPECT_EQ(err, one.result.err);
+    EXPECT_EQ(many.result.out, one.result.out);
+    EXPECT_TRUE(many.outputs == one.outputs);
+}
+
+// A file system of `bytes` of its own at `folder`, in a mount namespace of this test
+// process (its children share it; nothing outside sees it), removed when this goes.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& where, size_t bytes) : folder(where)
+    {
+        static const bool ownNamespace =
+            ::unshare(CLONE_NEWNS) == 0 &&
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        std::string size = "size=" + std::to_string(bytes);
+        mounted = ownNamespace && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount2(folder.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted = false;
+
+private:
+    std::string folder;
+};
+#endif
+
+// The disk fills in the middle of the run. At more jobs the outputs converted ahead
+// and waiting for their turn hold disk space that one job would not have used yet:
+// a file that fails for lack of space is done again, one file at a time from there,
+// so that the same files fail with the same messages as at --jobs 1.
+TEST(ConvertCommandTest, FullDiskGivesTheResultOfOneJobAtAnyJobs)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no small file system of a test's own on Windows";
+#else
+    Levels tree;
+    // 400 outputs of 2 to 10 KiB, about 2.3 MiB together, into 1 MiB.
+    for (int i = 0; i < 400; ++i)
+        writeFile(tree.level("F" + std::to_string(1000 + i) + "/x.col"),
+                  sourceFile({model(300 + size_t(i * 97) % 1400), cleanModel("c")}));
+    for (bool keepGoing : {false, true}) {
+        SCOPED_TRACE(keepGoing);
+        Outcome outcomes[3];
+        const char* jobs[3] = {"1", "8", "64"};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(jobs[i]);
+            std::string output = tree.dir / (std::string("disk") + jobs[i] + (keepGoing ? "k" : ""));
+            std::filesystem::create_directories(output);
+            SmallDisk disk(output, 1024 * 1024);
+            if (!disk.mounted)
+                GTEST_SKIP() << "no mount namespace of this test's own (needs root)";
+            std::vector<std::string> arguments = {"--jobs", jobs[i], tree.levels, output};
+            if (keepGoing)
+                arguments.insert(arguments.begin(), "--keep-going");
+            outcomes[i] = outcomeOf(runConvert(arguments), output);
+        }
+        // The disk did fill: files failed at --jobs 1, and others converted.
+        EXPECT_EQ(outcomes[0].result.status, 1);
+        EXPECT_NE(outcomes[0].result.err.find(": failed writing "), std::string::npos)
+            << outcomes[0].result.err;
+        EXPECT_GT(outcomes[0].outputs.size(), 50u);
+        EXPECT_LT(outcomes[0].outputs.size(), 400u);
+        for (int i = 1; i < 3; ++i) {
+            SCOPED_TRACE(jobs[i]);
+            expectTheOutcomeOfOneJob(outcomes[0], outcomes[i]);
+        }
+    }
+#endif
+}
+
+// 40 descriptors: at 64 jobs the files in flight take them all, at --jobs 1 a file
+// needs two. The run that runs short goes on one file at a time and converts every
+// file, as --jobs 1 does.
+TEST(ConvertCommandTest, FewDescriptorsGiveTheResultOfOneJobAtAnyJobs)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no descriptor limit to set for a child";
+#elif defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers check memory through descriptors of their own";
+#else
+    Levels tree;
+    for (int i = 0; i < 200; ++i)
+        writeFile(tree.level("F" + std::to_string(1000 + i) + "/x.col"),
+                  sourceFile({model(3000), cleanModel("c")}));
+    for (bool keepGoing : {false, true}) {
+        SCOPED_TRACE(keepGoing);
+        Outcome outcomes[3];
+        const char* jobs[3] = {"1", "8", "64"};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(jobs[i]);
+            std::string output = tree.dir / (std::string("out") + jobs[i] + (keepGoing ? "k" : ""));
+            std::filesystem::create_directories(output);
+            std::vector<std::string> arguments = {"--jobs", jobs[i], tree.levels, output};
+            if (keepGoing)
+                arguments.insert(arguments.begin(), "--keep-going");
+            ChildSetting setting;
+            setting.descriptorLimit = 40;
+            outcomes[i] = outcomeOf(runConvert(arguments, setting), output);
+        }
+        EXPECT_EQ(outcomes[0].result.status, 0) << outcomes[0].result.err;
+        EXPECT_EQ(outcomes[0].outputs.size(), 200u);
+        for (int i = 1; i < 3; ++i) {
+            SCOPED_TRACE(jobs[i]);
+            expectTheOutcomeOfOneJob(outcomes[0], outcomes[i]);
+        }
+    }
+
+#endif
+}
+
+// A user allowed no process beyond the run itself: no worker thread starts, and the
+// run converts every file on its own thread, as at --jobs 1.
+TEST(ConvertCommandTest, NoThreadToStartGivesTheResultOfOneJob)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no limit of processes to set for a child";
+#elif defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the leak check at exit needs a thread of its own";
+#else
+    Levels tree;
+    for (int i = 0; i < 20; ++i)
+        writeFile(tree.level("F" + std::to_string(1000 + i) + "/x.col"),
+                  sourceFile({model(300), cleanModel("c")}));
+    ASSERT_EQ(::chmod(tree.dir.path().c_str(), 0755), 0);
+    Outcome outcomes[2];
+    const char* jobs[2] = {"1", "8"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(jobs[i]);
+        std::string output = tree.dir / (std::string("out") + jobs[i]);
+        std::filesystem::create_directories(output);
+        ASSERT_EQ(::chmod(output.c_str(), 0777), 0);
+        ChildSetting setting;
+        setting.unprivileged = true;
+        setting.processLimit = 1;
+        Result result = runConvert({"--jobs", jobs[i], tree.levels, output}, setting);
+        if (result.status == 126)
+            GTEST_SKIP() << "cannot drop root's rights to user " << nobody;
+        // Other processes of that user take the one process allowed: no start at all.
+        if (result.status == 127)
+            GTEST_SKIP() << "user " << nobody << " runs other processes";
+        outcomes[i] = outcomeOf(result, output);
+    }
+    EXPECT_EQ(outcomes[0].result.status, 0) << outcomes[0].result.err;
+    EXPECT_EQ(outcomes[0].outputs.size(), 20u);
+    EXPECT_EQ(outcomes[1].result.status, outcomes[0].result.status) << outcomes[1].result.err;
+    EXPECT_EQ(outcomes[1].result.err, outcomes[0].result.err);
+    EXPECT_EQ(outcomes[1].result.out, outcomes[0].result.out);
+    EXPECT_TRUE(outcomes[1].outputs == outcomes[0].outputs);
+#endif
 }
 
 } // namespace

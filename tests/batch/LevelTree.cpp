@@ -117,3 +117,12 @@ SourceModel cleanModel(const std::string& name)
     std::copy(box, box + 6, model.boundingBox);
     return model;
 }
+
+std::string missingFileReason()
+{
+#ifdef _WIN32
+    return systemMessage(ERROR_FILE_NOT_FOUND);
+#else
+    return std::strerror(ENOENT);
+#endif
+}

@@ -38,3 +38,7 @@ void makeLink(const std::string& path, const std::string& target);
 // at the origin, inside a bounding sphere of radius 2 and a box from -1 to 1 whose
 // corners lie the right way round after the axis rule. 128 bytes of COL2.
 SourceModel cleanModel(const std::string& name);
+
+// The system's reason, as the run gives it, why a file that is not there cannot be
+// opened (Windows tells it apart from a missing folder).
+std::string missingFileReason();

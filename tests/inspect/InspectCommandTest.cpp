@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -6,7 +8,21 @@
 #include "JsonValue.h"
 #include "inspect/InspectCommand.h"
 
+#ifdef _WIN32
+#include "app/run/windows/FileInformation.h"
+#endif
+
 namespace {
+
+// The system's reason why a file that is not there cannot be opened.
+std::string missingFileReason()
+{
+#ifdef _WIN32
+    return systemMessage(ERROR_FILE_NOT_FOUND);
+#else
+    return std::strerror(ENOENT);
+#endif
+}
 
 struct Result {
     int status = -1;
@@ -137,7 +153,7 @@ TEST(InspectCommandTest, FileThatCannotBeOpenedIsOneLineOnStderr)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, dir / "missing.col" + ": failed to open file " + dir / "missing.col" +
-                              " for binary reading\n");
+                              " for binary reading: " + missingFileReason() + "\n");
 }
 
 // What the batch run writes for a source without models is an empty file: a
@@ -174,7 +190,7 @@ TEST(InspectCommandTest, JsonParsesBackToTheListing)
     EXPECT_EQ(result.err, damaged + ": damaged at entry 0, offset 0: the entry's size 208 runs "
                                     "past the end of the file (207 bytes left)\n" +
                               missing + ": failed to open file " + missing +
-                              " for binary reading\n");
+                              " for binary reading: " + missingFileReason() + "\n");
     JsonValue json = JsonValue::parse(result.out);
     ASSERT_EQ(json["files"].items.size(), 3u);
 

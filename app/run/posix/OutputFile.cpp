@@ -15,6 +15,7 @@
 
 #include "app/run/TemporaryName.h"
 #include "app/run/posix/FileIdOf.h"
+#include "serial/RsErrors.h"
 #include "serial/RsString.h"
 
 namespace {
@@ -27,18 +28,11 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file streams' open failure, the words that users and scripts match on first,
-// and then why the system refused.
-[[noreturn]] void throwOutputOpenFailure(const std::string& path, int error)
-{
-    throw RsString("failed to open file %s for %s %s: %s", 128, path.c_str(), "binary",
-                   "writing", std::strerror(error));
-}
-
 [[noreturn]] void throwReplaceFailure(const std::string& path, int error)
 {
-    throw RsString("failed to replace %s with the converted file: %s", 128, path.c_str(),
-                   std::strerror(error));
+    throwFailure(RsString("failed to replace %s with the converted file: %s", 128, path.c_str(),
+                          std::strerror(error)),
+                 shortageOfErrno(error));
 }
 
 // The temporaries that have a name right now, for the signal handler, which may
@@ -88,6 +82,27 @@ extern "C" void removeTemporariesAndEnd(int signal)
     ::raise(signal);
 }
 
+#ifdef O_TMPFILE
+// Gives the unnamed file open as `descriptor` the name `path`; false with errno set
+// when it cannot. Linux 6.10 and later link a file by its descriptor alone for the
+// process that opened it, which spares the walk through /proc (about a tenth of
+// the calling thread's time with small files); earlier systems refuse that step to
+// unprivileged processes (ENOENT), and from then on the link goes through /proc.
+bool linkUnnamed(int descriptor, const char* path)
+{
+    static std::atomic<bool> byDescriptor{true};
+    if (byDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(descriptor, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT && errno != EPERM)
+            return false;
+        byDescriptor.store(false, std::memory_order_relaxed);
+    }
+    std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0;
+}
+#endif
+
 bool processRuns(unsigned long pid)
 {
     return pid == static_cast<unsigned long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 ||
@@ -116,7 +131,7 @@ OutputFile::OutputFile(const std::string& path, Kind kind) : finalPath(path)
     if (!file) {
         int error = errno;
         ::close(descriptor);
-        throwOutputOpenFailure(finalPath, error);
+        throwOpenFailure(finalPath.c_str(), true, true, error);
     }
 }
 
@@ -129,6 +144,7 @@ std::string OutputFile::makeTemporaryName()
 
 void OutputFile::openTemporary()
 {
+    int error = EEXIST;
     for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
         temporaryPath = makeTemporaryName();
         // Published before it exists, so that an interrupt in between removes it.
@@ -136,19 +152,19 @@ void OutputFile::openTemporary()
         descriptor = ::open(temporaryPath.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         if (descriptor >= 0)
             break;
-        int error = errno;
+        error = errno;
         withdraw(pendingSlot);
         if (error != EEXIST)
-            throwOutputOpenFailure(finalPath, error);
+            throwOpenFailure(finalPath.c_str(), true, true, error);
     }
     if (descriptor < 0)
-        throwOutputOpenFailure(finalPath, EEXIST);
+        throwOpenFailure(finalPath.c_str(), true, true, error);
     file = ::fdopen(descriptor, "wb");
     if (!file) {
-        int error = errno;
+        error = errno;
         ::close(descriptor);
         removeTemporary();
-        throwOutputOpenFailure(finalPath, error);
+        throwOpenFailure(finalPath.c_str(), true, true, error);
     }
 }
 
@@ -198,9 +214,12 @@ void OutputFile::sendToDisk(uint64_t bytes)
     const uint64_t worthStarting = 1024 * 1024;
     if (bytes >= worthStarting &&
         ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != EINVAL &&
-        errno != ENOSYS && errno != ESPIPE)
-        throw RsString("failed to write %s to the disk: %s", 128, finalPath.c_str(),
-                       std::strerror(errno));
+        errno != ENOSYS && errno != ESPIPE) {
+        int error = errno;
+        throwFailure(RsString("failed to write %s to the disk: %s", 128, finalPath.c_str(),
+                              std::strerror(error)),
+                     shortageOfErrno(error));
+    }
 #else
     (void)bytes;
 #endif
@@ -212,8 +231,11 @@ bool OutputFile::commitToFreeName()
     // system without letter case takes for the same.
     bool named;
     if (temporaryPath.empty()) {
-        std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-        named = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, finalPath.c_str(), AT_SYMLINK_FOLLOW) == 0;
+#ifdef O_TMPFILE
+        named = linkUnnamed(descriptor, finalPath.c_str());
+#else
+        named = false; // no unnamed files here
+#endif
     } else {
 #ifdef RENAME_NOREPLACE
         named = ::renameat2(AT_FDCWD, temporaryPath.c_str(), AT_FDCWD, finalPath.c_str(),
@@ -244,14 +266,15 @@ void OutputFile::commit()
         // A link cannot replace a file: the unnamed file gets a temporary name first
         // and is renamed over the earlier one (a free name is taken in one step by
         // commitToFreeName).
-        std::string self = "/proc/self/fd/" + std::to_string(descriptor);
         int error = 0;
         for (int attempt = 0; attempt < 100 && temporaryPath.empty(); ++attempt) {
             std::string candidate = makeTemporaryName();
             // Published before it exists, so that an interrupt in between removes it.
             pendingSlot = publish(candidate);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+#ifdef O_TMPFILE
+            if (linkUnnamed(descriptor, candidate.c_str()))
                 temporaryPath = candidate;
+#endif
             else
                 withdraw(pendingSlot);
             error = errno;

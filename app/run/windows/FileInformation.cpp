@@ -64,3 +64,26 @@ std::string systemMessage(DWORD error)
         message = "system error " + std::to_string(error);
     return message;
 }
+
+RsShortage shortageOfSystemError(DWORD error)
+{
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return RsShortage::diskSpace;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return RsShortage::descriptors;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_NO_SYSTEM_RESOURCES:
+        return RsShortage::memory;
+    default:
+        return RsShortage::none;
+    }
+}
+
+void throwOpenFailure(const std::string& path, bool write, DWORD error)
+{
+    ::throwOpenFailure(path.c_str(), write, true, systemMessage(error).c_str(),
+                       shortageOfSystemError(error));
+}

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/run/FileId.h"
+#include "serial/RsErrors.h"
 
 // The file an open handle is: its volume serial number and file index. The C
 // runtime's st_ino is 0 for every folder on Windows, so it cannot tell files apart.
@@ -24,3 +25,11 @@ PathInformation pathInformation(const std::string& path, bool followLinks = true
 
 // The system's text for an error code, without its closing full stop and line end.
 std::string systemMessage(DWORD error);
+
+// The shortage a system error code stands for: a full disk, no handles
+// left, no memory; none otherwise.
+RsShortage shortageOfSystemError(DWORD error);
+
+// Throws "failed to open file PATH for binary reading (or writing): REASON" with the
+// system's text for `error`, an RsShortageFailure when it stands for a shortage.
+[[noreturn]] void throwOpenFailure(const std::string& path, bool write, DWORD error);

@@ -12,6 +12,7 @@
 #include "FileInformation.h"
 #include "WideName.h"
 #include "app/run/TemporaryName.h"
+#include "serial/RsErrors.h"
 #include "serial/RsString.h"
 
 // On Windows the output is a hidden temporary file in the output folder, opened with
@@ -37,18 +38,11 @@ std::string folderOf(const std::string& path)
     return path.substr(0, separator);
 }
 
-// The file streams' open failure, the words that users and scripts match on first,
-// and then why the system refused.
-[[noreturn]] void throwOutputOpenFailure(const std::string& path, const std::string& reason)
-{
-    throw RsString("failed to open file %s for %s %s: %s", 128, path.c_str(), "binary",
-                   "writing", reason.c_str());
-}
-
 [[noreturn]] void throwReplaceFailure(const std::string& path, DWORD error)
 {
-    throw RsString("failed to replace %s with the converted file: %s", 128, path.c_str(),
-                   systemMessage(error).c_str());
+    throwFailure(RsString("failed to replace %s with the converted file: %s", 128, path.c_str(),
+                          systemMessage(error).c_str()),
+                 shortageOfSystemError(error));
 }
 
 HANDLE handleOf(FILE* file)
@@ -161,29 +155,31 @@ std::string OutputFile::makeTemporaryName()
 void OutputFile::openTemporary()
 {
     HANDLE handle = INVALID_HANDLE_VALUE;
+    DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
         temporaryPath = makeTemporaryName();
         handle = ::CreateFileW(wideName(temporaryPath).c_str(), GENERIC_WRITE | DELETE, 0,
                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-        if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
+        error = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+        if (handle == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS)
             break;
     }
     if (handle == INVALID_HANDLE_VALUE)
-        throwOutputOpenFailure(finalPath, systemMessage(::GetLastError()));
+        throwOpenFailure(finalPath, true, error);
     // Binary mode: the C runtime's text mode would write every 0x0A byte as 0D 0A.
     descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (descriptor < 0) {
-        int error = errno;
+        int runtimeError = errno;
         ::CloseHandle(handle);
         removeTemporary();
-        throwOutputOpenFailure(finalPath, std::strerror(error));
+        throwOpenFailure(finalPath.c_str(), true, true, runtimeError);
     }
     file = ::_fdopen(descriptor, "wb");
     if (!file) {
-        int error = errno;
+        int runtimeError = errno;
         ::_close(descriptor);
         removeTemporary();
-        throwOutputOpenFailure(finalPath, std::strerror(error));
+        throwOpenFailure(finalPath.c_str(), true, true, runtimeError);
     }
 }
 
@@ -219,9 +215,12 @@ FileId OutputFile::id() const
 void OutputFile::sendToDisk(uint64_t)
 {
     // On the disk before it takes the place of an earlier output (see syncOutputs).
-    if (!::FlushFileBuffers(handleOf(file)))
-        throw RsString("failed to write %s to the disk: %s", 128, finalPath.c_str(),
-                       systemMessage(::GetLastError()).c_str());
+    if (!::FlushFileBuffers(handleOf(file))) {
+        DWORD error = ::GetLastError();
+        throwFailure(RsString("failed to write %s to the disk: %s", 128, finalPath.c_str(),
+                              systemMessage(error).c_str()),
+                     shortageOfSystemError(error));
+    }
 }
 
 bool OutputFile::commitToFreeName()

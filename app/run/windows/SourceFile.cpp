@@ -4,6 +4,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
+
 #include "FileInformation.h"
 #include "WideName.h"
 #include "serial/RsErrors.h"
@@ -12,7 +14,7 @@
 namespace {
 
 // `listed`: the file the name must lead to, or null for any.
-FILE* openRegularFile(const std::string& path, const FileId* listed)
+FILE* openRegularFile(const std::string& path, const FileId* listed, uint64_t& size)
 {
     // Opening never waits on Windows: a folder holds no named pipes (they live in
     // their own namespace, \\.\pipe\), and a device name such as CON opens at once.
@@ -21,7 +23,7 @@ FILE* openRegularFile(const std::string& path, const FileId* listed)
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        throwOpenFailure(path.c_str(), false, true);
+        throwOpenFailure(path, false, ::GetLastError());
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         ::CloseHandle(handle);
         throw RsString("file %s is not a regular file", 128, path.c_str());
@@ -30,28 +32,38 @@ FILE* openRegularFile(const std::string& path, const FileId* listed)
         ::CloseHandle(handle);
         throw RsString("file %s changed since it was listed", 128, path.c_str());
     }
+    LARGE_INTEGER bytes;
+    if (!::GetFileSizeEx(handle, &bytes)) {
+        DWORD error = ::GetLastError();
+        ::CloseHandle(handle);
+        throwOpenFailure(path, false, error);
+    }
+    size = static_cast<uint64_t>(bytes.QuadPart);
     // Binary mode: text mode would turn 0D 0A into 0A and stop at a 0x1A byte.
     int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (descriptor < 0) {
+        int error = errno;
         ::CloseHandle(handle);
-        throwOpenFailure(path.c_str(), false, true);
+        throwOpenFailure(path.c_str(), false, true, error);
     }
     FILE* file = ::_fdopen(descriptor, "rb");
     if (!file) {
+        int error = errno;
         ::_close(descriptor);
-        throwOpenFailure(path.c_str(), false, true);
+        throwOpenFailure(path.c_str(), false, true, error);
     }
     return file;
 }
 
 } // namespace
 
-FILE* openSourceFile(const std::string& path, const FileId& listed)
+FILE* openSourceFile(const std::string& path, const FileId& listed, uint64_t& size)
 {
-    return openRegularFile(path, &listed);
+    return openRegularFile(path, &listed, size);
 }
 
 FILE* openSourceFile(const std::string& path)
 {
-    return openRegularFile(path, nullptr);
+    uint64_t size = 0;
+    return openRegularFile(path, nullptr, size);
 }
