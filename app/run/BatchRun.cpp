@@ -224,12 +224,15 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
         uint64_t size = 0;
         FILE* opened = openSourceFile(job.sourcePath, job.sourceId, size);
         RsFileInStream source(opened, job.sourcePath.c_str(), size);
-        VXColFileReader reader(source);
+        VXColFileReader reader(source, conversion);
 
         result.outputFile = std::make_unique<OutputFile>(job.outputPath);
         result.stream = std::make_unique<RsFileOutStream>(result.outputFile->handle());
         GTACol2FileWriter writer(*result.stream);
         ColModel model;
+        if (!conversion.fitBounds)
+            result.checks.boundsRemedy =
+                "--fit-bounds (or the check box \"Fit bounds to the geometry\") grows them";
         while (reader.readNext(model)) {
             writer.writeModel(model);
             result.checks.check(model);
@@ -241,6 +244,7 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
         result.bytesWritten = writer.bytesWritten();
         result.clamped = writer.clampedComponents();
         result.truncated = writer.truncatedNames();
+        result.changed = reader.counts;
     } catch (...) {
         // An output that did not convert completely is removed at once (the stream
         // closes it first), and an earlier file of its name stays as it was.
@@ -323,6 +327,18 @@ void BatchRun::tellLosses(const BatchJob& job, const FileResult& result) const
                         wxString::Format("%u model names longer than 23 characters were cut "
                                          "to their first 23",
                                          result.truncated));
+    if (result.changed.unknownSphereMaterials)
+        observer.notice(job.source(),
+                        wxString::Format("%llu sphere materials the game does not know (179 or "
+                                         "more) were stored as 0, the default surface",
+                                         static_cast<unsigned long long>(
+                                             result.changed.unknownSphereMaterials)));
+    if (result.changed.grownBounds)
+        observer.notice(job.source(),
+                        wxString::Format("%llu models had their bounds grown to hold their "
+                                         "vertices, spheres and boxes",
+                                         static_cast<unsigned long long>(
+                                             result.changed.grownBounds)));
 }
 
 void BatchRun::reportChecks(const BatchJob& job, const ColModelChecks& checks)
