@@ -18,7 +18,8 @@
 namespace {
 
 const char usage[] =
-    "usage: wextil-convert [--keep-going] [--dry-run] [--strict] [--jobs N] LEVELS OUTPUT\n"
+    "usage: wextil-convert [--keep-going] [--dry-run] [--strict] [--jobs N]\n"
+    "                      [--face-light DAY,NIGHT] [--fit-bounds] LEVELS OUTPUT\n"
     "\n"
     "Converts every *.col level collision file below the folder LEVELS into one\n"
     "COL2 file in the folder OUTPUT, named after the folder that holds the source.\n"
@@ -29,6 +30,11 @@ const char usage[] =
     "                with an output (the outputs are written all the same)\n"
     "  --jobs N      convert N files at a time (1 to 64; default: the number of\n"
     "                cores, at most 8); what is reported is the same for any N\n"
+    "  --face-light DAY,NIGHT\n"
+    "                the light of every face, day and night each from 0 (dark) to 15\n"
+    "                (default: 15,15); the game lights what stands on a face by it\n"
+    "  --fit-bounds  grow each model's bounding box and sphere until they hold its\n"
+    "                vertices, spheres and boxes (bounds that hold them stay as they are)\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
     "\n"
@@ -162,6 +168,7 @@ struct Options {
     bool dryRun = false;
     bool strict = false;
     unsigned jobs = OrderedPool::defaultJobs();
+    ConversionOptions conversion;
 };
 
 // The most files at a time: beyond the cores nothing is gained, and every file in
@@ -190,6 +197,30 @@ wxString summaryLine(const BatchSummary& summary, size_t warnings)
            wxString::Format(wxPLURAL(", %llu byte written", ", %llu bytes written", bytes),
                             bytes) +
            wxString::Format(", %.2f s", summary.seconds);
+}
+
+// DAY,NIGHT of "--face-light DAY,NIGHT", each a whole number from 0 to 15: the light
+// byte day | night << 4; false for anything else.
+bool parseFaceLight(const char* text, uint8_t& light)
+{
+    if (!text)
+        return false;
+    unsigned values[2];
+    const char* at = text;
+    for (int i = 0; i < 2; ++i) {
+        size_t digits = std::strspn(at, "0123456789");
+        if (digits == 0 || digits > 2)
+            return false;
+        values[i] = static_cast<unsigned>(std::atoi(std::string(at, digits).c_str()));
+        if (values[i] > 15)
+            return false;
+        at += digits;
+        if (*at != (i == 0 ? ',' : '\0'))
+            return false;
+        ++at;
+    }
+    light = static_cast<uint8_t>(values[0] | values[1] << 4);
+    return true;
 }
 
 int convert(const std::vector<std::string>& paths, const Options& options)
@@ -228,6 +259,7 @@ int convert(const std::vector<std::string>& paths, const Options& options)
         return lost;
     }
 
+    run.setConversionOptions(options.conversion);
     BatchSummary summary = run.convert(jobs, options.keepGoing, options.jobs);
     observer.clearProgress();
     flushReport();
@@ -265,6 +297,16 @@ int runConvertCommand(int argc, char** argv)
                              maximumJobs, usage);
                 return 2;
             }
+        } else if (!optionsEnded && std::strcmp(argument, "--face-light") == 0) {
+            if (!parseFaceLight(i + 1 < argc ? argv[++i] : nullptr, options.conversion.faceLight)) {
+                std::fprintf(stderr,
+                             "wextil-convert: --face-light takes DAY,NIGHT, each a number from "
+                             "0 to 15\n%s",
+                             usage);
+                return 2;
+            }
+        } else if (!optionsEnded && std::strcmp(argument, "--fit-bounds") == 0) {
+            options.conversion.fitBounds = true;
         } else if (!optionsEnded && argument[0] == '-' && argument[1] != '\0') {
             std::fprintf(stderr, "wextil-convert: unknown option %s\n%s",
                          printable(displayPath(argument)).c_str(), usage);

@@ -19,7 +19,8 @@ struct Sphere {
     float radius = 0;
 };
 
-// min at 0, max at 12. The corners are never sorted.
+// min at 0, max at 12. The conversion orders the corners (orderCorners); a box
+// read from elsewhere may have them either way.
 struct Box {
     Vertex min;
     Vertex max;

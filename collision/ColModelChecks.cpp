@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ColModelScan.h"
+#include "ElementConversion.h"
 
 namespace {
 
@@ -32,9 +33,10 @@ float beyondSphere(const Sphere& sphere, const Vertex& point, float radius)
 }
 
 // The bounds text says by how much, and how many boxes are the wrong way round: the
-// usual cause in converted files, where the axis rule turns a sorted source box into
-// one whose y minimum lies above its maximum.
-std::string boundsText(const ColModelChecks::Finding& finding)
+// usual cause in files that turned a sorted source box into target axes without
+// ordering its corners (the axis rule puts its y minimum above its maximum), and
+// then the remedy the caller names.
+std::string boundsText(const ColModelChecks::Finding& finding, const std::string& remedy)
 {
     const bool one = finding.count == 1;
     char inverted[96] = "";
@@ -53,7 +55,7 @@ std::string boundsText(const ColModelChecks::Finding& finding)
                              "%u models have vertices, spheres or boxes outside their bounds, by "
                              "up to %.3f m%s; the game misses them in collision tests"),
                   unsigned(finding.count), double(finding.amount), inverted);
-    return text;
+    return remedy.empty() ? std::string(text) : text + ("; " + remedy);
 }
 
 // A name the game reads only in part may also be longer than the entry holds: one
@@ -158,6 +160,7 @@ void ColModelChecks::check(const ColModel& model, bool packed)
             ++finding.invertedBoxes;
     }
     checkFaces(model, vertices, packed);
+    checkFacePlanes(model, vertices);
     if (model.spheres.count == 0 && model.boxes.count == 0 && model.faces.count == 0)
         found(nothingToCollide, model);
 }
@@ -211,6 +214,37 @@ void ColModelChecks::checkFaces(const ColModel& model, const float* vertices, bo
         found(degenerateFace, model, counts.degenerate);
 }
 
+// The game caches each face's plane with its distance from the model's origin in a
+// signed 16-bit field of 1/128 m: a plane 256 m or more away is stored wrapped, and
+// the line tests (bullets, the ground probes of peds and cars) miss the face. The
+// plane is made as the game makes it: the normal of (c - a) x (b - a), normalised,
+// and its dot product with corner a.
+void ColModelChecks::checkFacePlanes(const ColModel& model, const float* vertices)
+{
+    uint32_t far = 0;
+    const uint32_t vertexCount = model.vertices.count;
+    for (uint32_t i = 0; i < model.faces.count; ++i) {
+        const ColFace& face = model.faces.data[i];
+        if (face.a >= vertexCount || face.b >= vertexCount || face.c >= vertexCount)
+            continue; // told as a bad index
+        const float *a = vertices + 3 * size_t(face.a), *b = vertices + 3 * size_t(face.b),
+                    *c = vertices + 3 * size_t(face.c);
+        float ux = c[0] - a[0], uy = c[1] - a[1], uz = c[2] - a[2];
+        float vx = b[0] - a[0], vy = b[1] - a[1], vz = b[2] - a[2];
+        float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+        float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+        if (!(length > 0))
+            continue; // degenerate: told as such
+        float distance = (a[0] * nx + a[1] * ny + a[2] * nz) / length;
+        bool clamped;
+        packFixPoint(distance, clamped);
+        if (clamped)
+            ++far;
+    }
+    if (far)
+        found(farPlane, model, far);
+}
+
 std::vector<CheckNotice> ColModelChecks::checkNotices() const
 {
     // Each text says what the game does with the finding, the count first; the topic
@@ -238,6 +272,11 @@ std::vector<CheckNotice> ColModelChecks::checkNotices() const
         {"%u model has no spheres, boxes or faces and collides with nothing",
          "%u models have no spheres, boxes or faces and collide with nothing",
          "models that collide with nothing"},
+        {"%u face lies in a plane 256 m or more from its model's origin; the game's line "
+         "tests miss it",
+         "%u faces lie in planes 256 m or more from their model's origin; the game's line "
+         "tests miss them",
+         "faces 256 m or more from the origin"},
     };
     std::vector<CheckNotice> notices;
     for (int kind = 0; kind < kindCount; ++kind) {
@@ -246,7 +285,7 @@ std::vector<CheckNotice> ColModelChecks::checkNotices() const
             continue;
         CheckNotice notice;
         if (kind == outsideBounds) {
-            notice.text = boundsText(finding);
+            notice.text = boundsText(finding, boundsRemedy);
         } else if (kind == longName) {
             notice.text = longNameText(finding);
         } else {

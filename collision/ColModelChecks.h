@@ -33,6 +33,7 @@ public:
         badFaceIndex,    // an index of a vertex the model does not have
         degenerateFace,  // two equal indices, or zero area
         nothingToCollide, // no spheres, boxes or faces
+        farPlane,        // a face whose plane lies 256 m or more from the origin
         kindCount
     };
 
@@ -43,6 +44,10 @@ public:
         uint32_t invertedBoxes = 0; // outsideBounds: models whose box minimum lies above its maximum
         uint32_t cutNames = 0;  // longName: names longer than a COL entry holds
     };
+
+    // Said at the end of the bounds notice, when not empty: how the user can have the
+    // bounds mended (the batch run names its option; wextil-inspect says nothing).
+    std::string boundsRemedy;
 
     // `packedVertices`: the model's vertices are stored in 1/128 m fixed point (COL2,
     // COL3), so the game sees its corners packed; COL1 stores floats.
@@ -68,6 +73,8 @@ private:
     // `vertices`: the model's vertices as the game sees them, three floats each;
     // `packed`: written by ColModelScan::packVertices.
     void checkFaces(const ColModel& model, const float* vertices, bool packed);
+    // `vertices` as for checkFaces.
+    void checkFacePlanes(const ColModel& model, const float* vertices);
     Finding findings[kindCount];
     std::vector<std::string> modelNames;
     std::unordered_set<std::string> seenNames; // lower-cased

@@ -1,5 +1,7 @@
 #include "ElementConversion.h"
 
+#include <utility>
+
 Vertex convertVertex(const VXVertex& source)
 {
     Vertex target;
@@ -34,6 +36,15 @@ Sphere convertSphere(const VXSphere& source)
     target.center = convertVertex(source.center);
     target.radius = source.radius;
     return target;
+}
+
+void orderCorners(Box& box)
+{
+    float* low[3] = {&box.min.x, &box.min.y, &box.min.z};
+    float* high[3] = {&box.max.x, &box.max.y, &box.max.z};
+    for (int axis = 0; axis < 3; ++axis)
+        if (*low[axis] > *high[axis])
+            std::swap(*low[axis], *high[axis]);
 }
 
 uint32_t packFaces(ColFaceData* target, const ColFace* source, uint32_t n)

@@ -18,6 +18,12 @@ void convertVerticesInPlace(VXVertex* points, uint32_t n);
 
 Sphere convertSphere(const VXSphere& source);
 
+// Orders the two corners of a box on each axis: where the first corner's value is
+// greater than the second's (as floats compare), the two values trade places, so
+// that the first corner is the minimum the game tests against. Equal values, -0.0
+// against +0.0, and NaN keep their place and their bits.
+void orderCorners(Box& box);
+
 // Packs n faces into COL2 records: the low 16 bits of each index, the surface's
 // material and light; flag and brightness are dropped.
 // Returns the bitwise OR of every index, above 65535 exactly when one index is.
@@ -38,6 +44,13 @@ inline int16_t packFixPoint(float component, bool& clamped)
     // defined, and lets the vertex loop compile to vector instructions.
     float stored = inRange ? product : -32768.0f;
     return static_cast<int16_t>(static_cast<int32_t>(stored));
+}
+
+// A component as the game reads it: packed to 1/128 units and read back.
+inline float storedFixPoint(float component)
+{
+    bool clamped;
+    return packFixPoint(component, clamped) / FixPointVector<3, 128>::scale;
 }
 
 // Packs n vertices component by component; returns how many components were clamped.

@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "BoundsFitting.h"
 #include "ElementConversion.h"
 
 void convertModel(ColModel& model, const char* name, const VXBounds& bounds,
-                  VXGeometry& geometry)
+                  VXGeometry& geometry, const ConversionOptions& options,
+                  ConversionCounts* counts)
 {
     ColModel converted;
     converted.name = RsString(name);
@@ -14,14 +16,25 @@ void convertModel(ColModel& model, const char* name, const VXBounds& bounds,
     convertVertices(corners, bounds.box.elements, 2);
     converted.boundingBox.min = corners[0];
     converted.boundingBox.max = corners[1];
+    // The axis rule turns the source z into -y: the corners of a sorted source box
+    // come out the wrong way round on y, and the game's line and sphere tests pass
+    // no box whose minimum lies above its maximum.
+    orderCorners(converted.boundingBox);
     converted.boundingSphere = convertSphere(bounds.sphere);
 
+    // The game indexes its surface table with the material unchecked: one it does
+    // not know becomes the default surface, 0; the other surface bytes stay.
     const auto& sourceSpheres = geometry.spheres;
+    uint64_t unknownMaterials = 0;
     converted.spheres.allocateForOverwrite(sourceSpheres.count);
     for (uint32_t i = 0; i < sourceSpheres.count; ++i) {
         ColObject<Sphere>& sphere = converted.spheres.data[i];
         static_cast<Sphere&>(sphere) = convertSphere(sourceSpheres.data[i]);
         sphere.surface = sourceSpheres.data[i].surface;
+        if (sphere.surface.material >= firstUnknownMaterial) {
+            sphere.surface.material = 0;
+            ++unknownMaterials;
+        }
     }
 
     const auto& sourceBoxes = geometry.boxes;
@@ -31,15 +44,18 @@ void convertModel(ColModel& model, const char* name, const VXBounds& bounds,
         convertVertices(corners, sourceBoxes.data[i].elements, 2);
         box.min = corners[0];
         box.max = corners[1];
+        orderCorners(box);
         box.surface = sourceBoxes.data[i].surface;
     }
 
-    // The indices come from the source; the surface is that of a new face, zero.
+    // The indices come from the source, which has no surfaces for its faces: each
+    // takes the default surface, 0, and the run's light.
     const auto& sourceFaces = geometry.faces;
+    const ColSurface faceSurface{0, 0, 0, options.faceLight};
     converted.faces.allocateForOverwrite(sourceFaces.count);
     for (uint32_t i = 0; i < sourceFaces.count; ++i) {
         const Face<unsigned int>& face = sourceFaces.data[i];
-        converted.faces.data[i] = ColFace{face.a, face.b, face.c, ColSurface{}};
+        converted.faces.data[i] = ColFace{face.a, face.b, face.c, faceSurface};
     }
 
     // The vertices just read are turned where they lie and their block passes to the
@@ -50,7 +66,13 @@ void convertModel(ColModel& model, const char* name, const VXBounds& bounds,
     // Lines keep their source values: the block passes to the model as read.
     converted.lines.adoptBlock(geometry.lines);
 
+    const bool grown = options.fitBounds && fitBounds(converted);
+
     // The new model takes the place of the caller's: the same result as assigning
     // it, without a second copy of every array. The old content goes with `converted`.
     model.swap(converted);
+    if (counts) {
+        counts->unknownSphereMaterials += unknownMaterials;
+        counts->grownBounds += grown ? 1 : 0;
+    }
 }

@@ -4,12 +4,14 @@
 #include "VXGeometry.h"
 #include "serial/FourCCString.h"
 
-VXColFileReader::VXColFileReader(const char* path) : ColFileReader(path)
+VXColFileReader::VXColFileReader(const char* path, const ConversionOptions& conversion)
+    : ColFileReader(path), options(conversion)
 {
     limit = stream.readUInt32();
 }
 
-VXColFileReader::VXColFileReader(RsInStream& in) : ColFileReader(in)
+VXColFileReader::VXColFileReader(RsInStream& in, const ConversionOptions& conversion)
+    : ColFileReader(in), options(conversion)
 {
     limit = stream.readUInt32();
 }
@@ -33,5 +35,5 @@ void VXColFileReader::readModel(ColModel& model, const char* name)
     VXBounds bounds{};
     stream.read(&bounds, sizeof bounds);
     VXGeometry geometry(stream, 1);
-    convertModel(model, name, bounds, geometry);
+    convertModel(model, name, bounds, geometry, options, &counts);
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "ColFileReader.h"
+#include "ConversionOptions.h"
 
 // Reader of Vantrel's level collision files: a 4-byte `limit` field, then entries
 // (a FourCC name and a model) up to the end of the file.
 class VXColFileReader : public ColFileReader {
 public:
-    explicit VXColFileReader(const char* path);
-    explicit VXColFileReader(RsInStream& in);
+    // Every model read is converted as `options` asks.
+    explicit VXColFileReader(const char* path, const ConversionOptions& options = {});
+    explicit VXColFileReader(RsInStream& in, const ConversionOptions& options = {});
 
     bool readNext(ColModel& model) override;
     // Reads one source model and converts it into `model` under `name`.
@@ -17,4 +19,8 @@ public:
     uint32_t limit;
     // Never advanced: entries end where fewer than 9 bytes remain.
     uint32_t cursor = 0;
+
+    ConversionOptions options;
+    // What the conversion changed in the models read so far.
+    ConversionCounts counts;
 };

@@ -65,6 +65,17 @@ Change withFace(ColFace face)
     return [face](ColModel& model) { setElements<ColFace>(model.faces, {face}); };
 }
 
+// One face in the plane x + y = 2 c (normal (1, 1, 0)), c times sqrt(2) from the
+// origin, inside bounds that hold it.
+Change faceInAPlaneAt(float c)
+{
+    return [c](ColModel& model) {
+        setElements<Vertex>(model.vertices, {{c, c, 0}, {c + 1, c - 1, 0}, {c, c, 1}});
+        model.boundingBox = Box{{-250, -250, -2}, {250, 250, 2}};
+        model.boundingSphere = Sphere{{0, 0, 0}, 360};
+    };
+}
+
 const Case cases[] = {
     {"NameOf21Characters", ColModelChecks::longName, 0, {named("abcdefghijklmnopqrstu")}},
     {"NameOf22Characters", ColModelChecks::longName, 1, {named("abcdefghijklmnopqrstuv")}},
@@ -99,6 +110,14 @@ const Case cases[] = {
      {[](ColModel& m) { m.faces.release(), m.vertices.release(); }}},
     {"NoSpheresBoxesOrFaces", ColModelChecks::nothingToCollide, 1,
      {[](ColModel& m) { m.faces.release(), m.spheres.release(); }}},
+    // 141.4 m and 255.3 m from the origin fit the plane's 16-bit distance; 256.005 m,
+    // 282.8 m and -282.8 m do not.
+    {"PlaneAt141Metres", ColModelChecks::farPlane, 0, {faceInAPlaneAt(100)}},
+    {"PlaneAt255Metres", ColModelChecks::farPlane, 0, {faceInAPlaneAt(180.5f)}},
+    {"PlaneAt256Metres", ColModelChecks::farPlane, 1, {faceInAPlaneAt(181.03f)}},
+    {"PlaneAt283Metres", ColModelChecks::farPlane, 1, {faceInAPlaneAt(200)}},
+    {"PlaneAt283MetresOnTheOtherSide", ColModelChecks::farPlane, 2,
+     {faceInAPlaneAt(-200), faceInAPlaneAt(-200)}},
 };
 
 class ColModelChecksTest : public ::testing::TestWithParam<Case> {};
@@ -194,6 +213,40 @@ TEST(ColModelChecksTest, SaysByHowMuchTheBoundsMiss)
               "2 models have vertices, spheres or boxes outside their bounds, by up to 3.000 m "
               "(1 of them with a box whose minimum lies above its maximum); the game misses "
               "them in collision tests (first: \"far\")");
+}
+
+TEST(ColModelChecksTest, FarPlaneNoticeCountsFaces)
+{
+    ColModelChecks checks;
+    ColModel model;
+    makeClean(model, "near");
+    checks.check(model);
+    makeClean(model, "far");
+    setElements<Vertex>(model.vertices, {{200, 200, 0}, {201, 199, 0}, {200, 200, 1}});
+    setElements<ColFace>(model.faces, {colFace(0, 1, 2), colFace(2, 1, 0), colFace(0, 1, 3)});
+    model.boundingBox = Box{{-2, -2, -2}, {202, 202, 2}};
+    model.boundingSphere = Sphere{{0, 0, 0}, 290};
+    checks.check(model);
+    // The face with an index beyond the vertices is told as such, not as far.
+    std::vector<std::string> notices = checks.notices();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[1],
+              "2 faces lie in planes 256 m or more from their model's origin; the game's line "
+              "tests miss them (first: \"far\")");
+}
+
+TEST(ColModelChecksTest, BoundsNoticeEndsWithTheRemedyGiven)
+{
+    ColModelChecks checks;
+    checks.boundsRemedy = "a remedy";
+    ColModel model;
+    makeClean(model, "far");
+    model.vertices.data[0] = Vertex{0, 0, -3.25f};
+    checks.check(model);
+    ASSERT_EQ(checks.notices().size(), 1u);
+    EXPECT_EQ(checks.notices()[0],
+              "1 model has vertices, spheres or boxes outside its bounds, by up to 1.250 m; the "
+              "game misses them in collision tests; a remedy (first: \"far\")");
 }
 
 TEST(ColModelChecksTest, SlotNameHolds17Characters)

@@ -16,10 +16,11 @@ void convertEntries(VXColFileReader& reader, GTACol2FileWriter& writer)
 
 } // namespace
 
-std::vector<uint8_t> convertInMemory(const std::vector<uint8_t>& source)
+std::vector<uint8_t> convertInMemory(const std::vector<uint8_t>& source,
+                                     const ConversionOptions& options)
 {
     RsMemoryInStream in(source);
-    VXColFileReader reader(in);
+    VXColFileReader reader(in, options);
     RsMemoryOutStream out;
     GTACol2FileWriter writer(out);
     convertEntries(reader, writer);

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "collision/ConversionOptions.h"
+
 // Converts every entry of a source image in memory; returns the COL2 bytes.
-std::vector<uint8_t> convertInMemory(const std::vector<uint8_t>& source);
+std::vector<uint8_t> convertInMemory(const std::vector<uint8_t>& source,
+                                     const ConversionOptions& options = {});
 // Converts the source file at `source` into the file at `output`.
 void convertFile(const std::string& source, const std::string& output);

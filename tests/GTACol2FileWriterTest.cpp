@@ -476,8 +476,10 @@ std::vector<EndToEndCase> endToEndCases()
     const float box[6] = {-1, -2, -3, 1, 2, 3};
     std::copy(sphere, sphere + 4, empty.boundingSphere);
     std::copy(box, box + 6, empty.boundingBox);
+    // The axis rule gives the corners (-1, 3, -2) and (1, -3, 2); ordered, y runs
+    // from -3 to 3.
     const Bytes emptyEntry =
-        col2Entry({100, "empty", {-1, 3, -2, 1, -3, 2, 1, -3, 2, 4}, 0, 0, 0, 0, 0, 0, 0, 0}, {});
+        col2Entry({100, "empty", {-1, -3, -2, 1, 3, 2, 1, -3, 2, 4}, 0, 0, 0, 0, 0, 0, 0, 0}, {});
 
     // Zero source bounds: the axis rule turns each +0.0 z into a y of -0.0.
     const std::array<float, 10> zeroSourceBounds = {0, -0.0f, 0, 0, -0.0f, 0, 0, -0.0f, 0, 0};
@@ -489,6 +491,7 @@ std::vector<EndToEndCase> endToEndCases()
         {140, "spheres", zeroSourceBounds, 2, 0, 0, 2, 104, 0, 0, 0},
         sphereBytes(0, -2, 1, 0.5f, {3, 0, 0, 255}).append(sphereBytes(4, -6, 5, 1, {1, 2, 3, 4})));
 
+    // Faces take the default surface and the game's own default light, 0xFF.
     SourceModel mesh = namedModel("mesh");
     mesh.vertices = {{1, 2, 0.5f}, {-0.5f, 0.25f, 3}, {0, 0, 0}};
     mesh.faces = {{0, 1, 2}, {2, 1, 0}};
@@ -497,8 +500,8 @@ std::vector<EndToEndCase> endToEndCases()
                                           .append(vertexBytes(-64, -384, 32))
                                           .append(vertexBytes(0, 0, 0))
                                           .zeros(2)
-                                          .append(faceBytes(0, 1, 2, 0, 0))
-                                          .append(faceBytes(2, 1, 0, 0, 0)));
+                                          .append(faceBytes(0, 1, 2, 0, 0xFF))
+                                          .append(faceBytes(2, 1, 0, 0, 0xFF)));
 
     const std::string name23 = "ABCDEFGHIJKLMNOPQRSTUVW";
     const std::string name30 = "abcdefghijklmnopqrstuvwxyz0123";

@@ -13,6 +13,7 @@
 #include "ModelFixtures.h"
 #include "SourceFileBuilder.h"
 #include "TempDir.h"
+#include "collision/ColModelChecks.h"
 #include "collision/ModelConversion.h"
 #include "collision/VXColFileReader.h"
 #include "collision/VXGeometry.h"
@@ -113,12 +114,13 @@ TEST(VXColFileReaderTest, EmptyModelConvertsToEmptyContainersAndConvertedBounds)
     EXPECT_EQ(in.tell(), 4u + 4u + 60u);
     expectVertex(model.boundingSphere.center, 1, -3, 2);
     EXPECT_EQ(model.boundingSphere.radius, 4);
-    expectVertex(model.boundingBox.min, -1, 3, -2);
-    expectVertex(model.boundingBox.max, 1, -3, 2);
+    // The axis rule gives (-1, 3, -2) and (1, -3, 2); the y values are ordered.
+    expectVertex(model.boundingBox.min, -1, -3, -2);
+    expectVertex(model.boundingBox.max, 1, 3, 2);
     ColModel expected;
     expected.name = RsString("m");
     expected.boundingSphere = Sphere{{1, -3, 2}, 4};
-    expected.boundingBox = Box{{-1, 3, -2}, {1, -3, 2}};
+    expected.boundingBox = Box{{-1, -3, -2}, {1, 3, 2}};
     EXPECT_TRUE(sameModel(model, expected));
 }
 
@@ -162,11 +164,11 @@ TEST(VXColFileReaderTest, ConvertsEveryArrayIntoTargetAxes)
     EXPECT_EQ(first.a, 7u);
     EXPECT_EQ(first.b, 8u);
     EXPECT_EQ(first.c, 9u);
-    EXPECT_EQ(first.surface.material | first.surface.flag | first.surface.brightness |
-                  first.surface.light,
-              0);
+    // The default surface, with the game's own default light.
+    EXPECT_EQ(first.surface.material | first.surface.flag | first.surface.brightness, 0);
+    EXPECT_EQ(first.surface.light, 0xFF);
     EXPECT_EQ(model.faces.data[1].c, 4000000000u);
-    EXPECT_EQ(model.faces.data[1].surface.light, 0);
+    EXPECT_EQ(model.faces.data[1].surface.light, 0xFF);
 
     EXPECT_EQ(model.boxes.count, 0u);
     EXPECT_EQ(model.faceGroups.count, 0u);
@@ -319,8 +321,9 @@ TEST(VXColFileReaderTest, GeometryRefusesTheArrayAfterPositionN)
 }
 
 // Boxes never come through the reader, but the conversion takes them: corner 0
-// becomes min and corner 1 max, each by the axis rule, and nothing sorts them.
-TEST(VXColFileReaderTest, ConversionTurnsBoxCornersWithoutSortingThem)
+// becomes min and corner 1 max, each by the axis rule, and then each axis is
+// ordered as the bounding box's is.
+TEST(VXColFileReaderTest, ConversionOrdersBoxCorners)
 {
     SourceModel source;
     source.boxes = {{{0, 0, 0}, {1, 1, 1}, {1, 2, 3, 4}}, {{-1, -2, -3}, {4, 5, 6}, {}}};
@@ -332,13 +335,232 @@ TEST(VXColFileReaderTest, ConversionTurnsBoxCornersWithoutSortingThem)
     convertModel(model, "boxes", bounds, geometry);
     EXPECT_STREQ(model.name.c_str(), "boxes");
     ASSERT_EQ(model.boxes.count, 2u);
-    expectVertex(model.boxes.data[0].min, 0, -0.0f, 0);
-    expectVertex(model.boxes.data[0].max, 1, -1, 1);
-    EXPECT_GT(model.boxes.data[0].min.y, model.boxes.data[0].max.y);
+    expectVertex(model.boxes.data[0].min, 0, -1, 0);
+    expectVertex(model.boxes.data[0].max, 1, -0.0f, 1);
     EXPECT_EQ(model.boxes.data[0].surface.material, 1);
     EXPECT_EQ(model.boxes.data[0].surface.light, 4);
-    expectVertex(model.boxes.data[1].min, -1, 3, -2);
-    expectVertex(model.boxes.data[1].max, 4, -6, 5);
+    expectVertex(model.boxes.data[1].min, -1, -6, -2);
+    expectVertex(model.boxes.data[1].max, 4, 3, 5);
+}
+
+float floatOfBits(uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+// Reads the one entry of a source file holding `source` into `model`, converted as
+// `options` asks.
+void convertSource(ColModel& model, const SourceModel& source,
+                   const ConversionOptions& options = {}, ConversionCounts* counts = nullptr)
+{
+    const Bytes file = sourceFile({source});
+    RsMemoryInStream in(file.bytes);
+    VXColFileReader reader(in, options);
+    EXPECT_TRUE(reader.readNext(model));
+    if (counts)
+        *counts = reader.counts;
+}
+
+// After the axis rule, the bounding box's corners are ordered on each axis as floats
+// compare: a swap where the first is greater, and nothing else (equal values, zeros
+// of either sign and NaN keep their place and bits).
+TEST(VXColFileReaderTest, OrdersTheBoundingBoxCornersOnEachAxis)
+{
+    const float payloadNan = floatOfBits(0x7FC01234);
+    struct Case {
+        const char* what;
+        float source[6]; // corner 0 x, y, z, corner 1 x, y, z, in source axes
+        float min[3];    // target axes
+        float max[3];
+    };
+    const Case cases[] = {
+        // Target y is -z and target z is y.
+        {"maximum first on x only", {3, -1, 2, -3, 1, -2}, {-3, -2, -1}, {3, 2, 1}},
+        {"a sorted source box: its y comes out the wrong way round",
+         {-1, -2, -3, 1, 2, 3}, {-1, -3, -2}, {1, 3, 2}},
+        {"maximum first on every axis", {1, 2, -3, -1, -2, 3}, {-1, -3, -2}, {1, 3, 2}},
+        {"a flat box", {-1, 0, -1, 1, 0, 1}, {-1, -1, 0}, {1, 1, 0}},
+        // Source z of -0.0 and +0.0 give target y of +0.0 and -0.0: equal as floats.
+        {"+0.0 before -0.0 keeps its place", {0, 0, -0.0f, 0, 0, 0}, {0, 0.0f, 0}, {0, -0.0f, 0}},
+        {"-0.0 before +0.0 keeps its place", {0, 0, 0, 0, 0, -0.0f}, {0, -0.0f, 0}, {0, 0.0f, 0}},
+        {"NaN first keeps its place", {payloadNan, 5, 0, 1, -5, 0}, {payloadNan, -0.0f, -5},
+         {1, -0.0f, 5}},
+        {"NaN second keeps its place", {2, 0, payloadNan, 1, 0, -4}, {1, -payloadNan, 0},
+         {2, 4, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SourceModel source = emptyModel("box");
+        std::copy(c.source, c.source + 6, source.boundingBox);
+        ColModel model;
+        convertSource(model, source);
+        expectVertex(model.boundingBox.min, c.min[0], c.min[1], c.min[2]);
+        expectVertex(model.boundingBox.max, c.max[0], c.max[1], c.max[2]);
+    }
+}
+
+// The source has no surfaces for its faces: each takes the default surface, 0, and
+// the run's light, day in the low four bits and night in the high four.
+TEST(VXColFileReaderTest, FacesTakeTheLightOfTheRun)
+{
+    SourceModel source = emptyModel("lit");
+    source.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    source.faces = {{0, 1, 2}, {2, 1, 0}};
+    struct Case {
+        const char* what;
+        ConversionOptions options;
+        uint8_t light;
+    };
+    ConversionOptions dark, dusk;
+    dark.faceLight = 0;
+    dusk.faceLight = 0x3A; // day 10, night 3
+    const Case cases[] = {
+        {"the default: day 15, night 15", ConversionOptions{}, 0xFF},
+        {"dark", dark, 0},
+        {"day 10, night 3", dusk, 0x3A},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ColModel model;
+        convertSource(model, source, c.options);
+        ASSERT_EQ(model.faces.count, 2u);
+        for (uint32_t i = 0; i < model.faces.count; ++i) {
+            const ColSurface& surface = model.faces.data[i].surface;
+            EXPECT_EQ(surface.material, 0);
+            EXPECT_EQ(surface.flag, 0);
+            EXPECT_EQ(surface.brightness, 0);
+            EXPECT_EQ(surface.light, c.light);
+        }
+    }
+}
+
+// San Andreas knows materials 0 to 178: a sphere of 179 or more gets 0 and keeps its
+// other surface bytes; the reader counts them over its models.
+TEST(VXColFileReaderTest, SphereMaterialsTheGameDoesNotKnowBecomeZero)
+{
+    SourceModel first = emptyModel("first");
+    first.spheres = {{0, 0, 0, 1, {178, 1, 2, 3}}, {0, 0, 0, 1, {179, 4, 5, 6}},
+                     {0, 0, 0, 1, {255, 7, 8, 9}}, {0, 0, 0, 1, {0, 10, 11, 12}}};
+    SourceModel second = emptyModel("second");
+    second.spheres = {{0, 0, 0, 1, {200, 0, 0, 0}}};
+    const Bytes file = sourceFile({first, second});
+    RsMemoryInStream in(file.bytes);
+    VXColFileReader reader(in);
+    ColModel model;
+    ASSERT_TRUE(reader.readNext(model));
+    const uint8_t expected[4][4] = {{178, 1, 2, 3}, {0, 4, 5, 6}, {0, 7, 8, 9}, {0, 10, 11, 12}};
+    ASSERT_EQ(model.spheres.count, 4u);
+    for (uint32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const ColSurface& surface = model.spheres.data[i].surface;
+        EXPECT_EQ(surface.material, expected[i][0]);
+        EXPECT_EQ(surface.flag, expected[i][1]);
+        EXPECT_EQ(surface.brightness, expected[i][2]);
+        EXPECT_EQ(surface.light, expected[i][3]);
+    }
+    EXPECT_EQ(reader.counts.unknownSphereMaterials, 2u);
+    ASSERT_TRUE(reader.readNext(model));
+    EXPECT_EQ(model.spheres.data[0].surface.material, 0);
+    EXPECT_EQ(reader.counts.unknownSphereMaterials, 3u);
+    EXPECT_EQ(reader.counts.grownBounds, 0u);
+}
+
+// Source bounds left at zero, and bounds a bit too small: with fitBounds the box
+// grows to the vertices as the game reads them (1/128 m, truncated toward zero),
+// the spheres and the boxes' corners, and the sphere's radius to the furthest of
+// them. Without it, the bounds stay as the source has them.
+TEST(VXColFileReaderTest, FitBoundsGrowsBoundsThatMissTheGeometry)
+{
+    SourceModel source = emptyModel("grow");
+    // Target axes (x, -z, y): (3, 0, 4), (-1, -2, 0.5), (1.0039, 0, 0) packs to 1.
+    source.vertices = {{3, 4, 0}, {-1, 0.5f, 2}, {1.0039f, 0, 0}};
+    source.faces = {{0, 1, 2}};
+    // Target centre (10, -0, 0): reaches x = 11, and 11 from the origin.
+    source.spheres = {{10, 0, 0, 1, {}}};
+    ConversionOptions fit;
+    fit.fitBounds = true;
+    ConversionCounts counts;
+    ColModel grown;
+    convertSource(grown, source, fit, &counts);
+    expectVertex(grown.boundingBox.min, -1, -2, -1);
+    expectVertex(grown.boundingBox.max, 11, 1, 4);
+    expectVertex(grown.boundingSphere.center, 0, -0.0f, 0);
+    EXPECT_EQ(grown.boundingSphere.radius, 11);
+    EXPECT_EQ(counts.grownBounds, 1u);
+    ColModelChecks checks;
+    checks.check(grown);
+    EXPECT_EQ(checks.finding(ColModelChecks::outsideBounds).count, 0u);
+
+    ColModel kept;
+    convertSource(kept, source, ConversionOptions{}, &counts);
+    expectVertex(kept.boundingBox.min, 0, -0.0f, 0);
+    expectVertex(kept.boundingBox.max, 0, -0.0f, 0);
+    EXPECT_EQ(kept.boundingSphere.radius, 0);
+    EXPECT_EQ(counts.grownBounds, 0u);
+
+    // A box whose lowest x lies above a vertex only as the game reads it: the vertex
+    // 1.0039 is stored as 1.0, and the box grows down to it on that side alone.
+    SourceModel truncated = emptyModel("truncated");
+    truncated.vertices = {{1.0039f, 1, -1}, {2, 2, -2}, {1.5f, 1.5f, -1.5f}};
+    truncated.faces = {{0, 1, 2}};
+    const float box[6] = {1.0039f, 1, -2, 2, 2, -1};
+    const float sphere[4] = {1.5f, 1.5f, -1.5f, 2};
+    std::copy(box, box + 6, truncated.boundingBox);
+    std::copy(sphere, sphere + 4, truncated.boundingSphere);
+    ColModel low;
+    convertSource(low, truncated, fit, &counts);
+    expectVertex(low.boundingBox.min, 1, 1, 1);
+    expectVertex(low.boundingBox.max, 2, 2, 2);
+    EXPECT_EQ(low.boundingSphere.radius, 2);
+    EXPECT_EQ(counts.grownBounds, 1u);
+    // The game's tests are exact: a box half a millimetre short grows too.
+    SourceModel justShort = truncated;
+    justShort.vertices[0].x = 1;
+    justShort.boundingBox[0] = 1.0005f;
+    ColModel grownByLittle;
+    convertSource(grownByLittle, justShort, fit, &counts);
+    expectVertex(grownByLittle.boundingBox.min, 1, 1, 1);
+    EXPECT_EQ(grownByLittle.boundingBox.max.x, 2);
+    EXPECT_EQ(counts.grownBounds, 1u);
+}
+
+// Bounds that hold everything keep their bytes with fitBounds.
+TEST(VXColFileReaderTest, FitBoundsKeepsBoundsThatHoldTheGeometry)
+{
+    struct Case {
+        const char* what;
+        float box[6];
+        float sphere[4];
+        float vertexX = 2; // of the vertex furthest along x
+    };
+    const Case cases[] = {
+        // The furthest point from the origin is the vertex (2, 3, 2), sqrt(17) = 4.1231 m.
+        {"bounds on the geometry", {-1, 0, -3, 2, 2, 0.5f}, {0, 0, 0, 4.125f}},
+        {"bounds with room to spare", {-5, -5, -5, 5, 5, 5}, {0.5f, 1, -1, 8}},
+        // 2.004 is stored as 2.0: the game sees it on the box.
+        {"a vertex beyond the box only as a float", {-1, 0, -3, 2, 2, 0.5f},
+         {0, 0, 0, 4.125f}, 2.004f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SourceModel source = emptyModel("kept");
+        source.vertices = {{-1, 0, 0.5f}, {c.vertexX, 2, -3}, {0, 1, 0}};
+        source.faces = {{0, 1, 2}};
+        source.spheres = {{0.5f, 0.5f, 0, 0.5f, {}}};
+        std::copy(c.box, c.box + 6, source.boundingBox);
+        std::copy(c.sphere, c.sphere + 4, source.boundingSphere);
+        ConversionOptions fit;
+        fit.fitBounds = true;
+        ConversionCounts counts;
+        ColModel fitted;
+        convertSource(fitted, source, fit, &counts);
+        ColModel plain;
+        convertSource(plain, source);
+        EXPECT_TRUE(sameModel(fitted, plain));
+        EXPECT_EQ(counts.grownBounds, 0u);
+    }
 }
 
 TEST(VXColFileReaderTest, EachEntryReplacesTheWholeModel)

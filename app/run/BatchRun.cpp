@@ -239,12 +239,15 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
         uint64_t size = 0;
         FILE* opened = openSourceFile(job.sourcePath, job.sourceId, size);
         RsFileInStream source(opened, job.sourcePath.c_str(), size);
-        VXColFileReader reader(source);
+        VXColFileReader reader(source, conversion);
 
         result.outputFile = std::make_unique<OutputFile>(job.outputPath);
         result.stream = std::make_unique<RsFileOutStream>(result.outputFile->handle());
         GTACol2FileWriter writer(*result.stream);
         ColModel model;
+        if (!conversion.fitBounds)
+            result.checks.boundsRemedy =
+                "--fit-bounds (or the check box \"Fit bounds to the geometry\") grows them";
         while (reader.readNext(model)) {
             const uint64_t clampedBefore = writer.clampedComponents();
             writer.writeModel(model);
@@ -258,6 +261,7 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
         result.writtenId = result.outputFile->id();
         result.bytesWritten = writer.bytesWritten();
         result.clamped = writer.clampedComponents();
+        result.changed = reader.counts;
     } catch (...) {
         // An output that did not convert completely is removed at once (the stream
         // closes it first), and an earlier file of its name stays as it was.
@@ -363,6 +367,28 @@ void BatchRun::tellLosses(const BatchJob& job, const FileResult& result) const
                                        clamped),
                               clamped),
              _("vertices beyond the COL2 range"), &result.firstClamped);
+    }
+    if (result.changed.unknownSphereMaterials) {
+        const unsigned long long materials = result.changed.unknownSphereMaterials;
+        warn(job,
+             wxString::Format(wxPLURAL("%llu sphere material the game does not know (179 or "
+                                       "more) was stored as 0, the default surface",
+                                       "%llu sphere materials the game does not know (179 or "
+                                       "more) were stored as 0, the default surface",
+                                       materials),
+                              materials),
+             _("sphere materials the game does not know"));
+    }
+    if (result.changed.grownBounds) {
+        const unsigned long long grown = result.changed.grownBounds;
+        warn(job,
+             wxString::Format(wxPLURAL("%llu model had its bounds grown to hold its vertices, "
+                                       "spheres and boxes",
+                                       "%llu models had their bounds grown to hold their "
+                                       "vertices, spheres and boxes",
+                                       grown),
+                              grown),
+             _("bounds grown to hold the geometry"));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "OrderedPool.h"
 #include "collision/ColModelChecks.h"
 #include "collision/ColNameTable.h"
+#include "collision/ConversionOptions.h"
 #include "serial/RsErrors.h"
 
 class OutputFile;
@@ -69,6 +70,10 @@ public:
     // False when the output folder does not exist (or is no folder).
     bool outputFolderExists() const;
 
+    // How every model of the next convert() is converted (the face light, fitting the
+    // bounds); the defaults until set.
+    void setConversionOptions(const ConversionOptions& options) { conversion = options; }
+
     // Converts the jobs in order. Each output is written to a temporary file in the
     // output folder and takes its final name only when the source converted
     // completely; an output never replaces a source of the run, nor a link that leads
@@ -96,6 +101,7 @@ private:
         uint64_t bytesWritten = 0;
         uint64_t clamped = 0;
         std::string firstClamped; // the first model with a vertex component clamped
+        ConversionCounts changed; // what the conversion mended in the models
         FileId writtenId; // the output's file, the same once committed
         ColModelChecks checks; // what the game would do badly with the output
     };
@@ -142,6 +148,7 @@ private:
     std::string levels;
     std::string output;
     BatchObserver& observer;
+    ConversionOptions conversion;
     bool listed = false;
     double listingSeconds = 0;
     size_t startedTold = 0;                // the last job told to the observer as started

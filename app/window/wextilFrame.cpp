@@ -33,6 +33,7 @@ const wxWindowID wextilFrame::ID_DIRPICKERCTRL1 = wxWindow::NewControlId();
 const wxWindowID wextilFrame::ID_DIRPICKERCTRL2 = wxWindow::NewControlId();
 const wxWindowID wextilFrame::ID_BUTTON1 = wxWindow::NewControlId();
 const wxWindowID wextilFrame::ID_PANEL1 = wxWindow::NewControlId();
+const wxWindowID wextilFrame::ID_CHECKBOX1 = wxWindow::NewControlId();
 
 // The only binding, that of the button, is made at run time in the constructor.
 wxBEGIN_EVENT_TABLE(wextilFrame, wxFrame)
@@ -40,8 +41,9 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-// Keeps the pickers and the button disabled while the files are converted, enables
-// them again however the conversion ends, and gives the button the focus back.
+// Keeps the pickers, the check box and the button disabled while the files are
+// converted, enables them again however the conversion ends, and gives the button
+// the focus back.
 class ControlsDisabled {
 public:
     explicit ControlsDisabled(std::initializer_list<wxWindow*> disabledControls)
@@ -91,6 +93,8 @@ void widenField(wxDirPickerCtrl* picker)
 // The folders chosen at the last run, shown again at start while they still exist.
 const char levelsKey[] = "/Folders/Levels";
 const char outputKey[] = "/Folders/Output";
+// Whether the check box "Fit bounds to the geometry" was ticked at the last run.
+const char fitBoundsKey[] = "/Options/FitBounds";
 
 void restoreFolder(wxDirPickerCtrl* picker, const char* key)
 {
@@ -148,6 +152,15 @@ wextilFrame::wextilFrame(wxWindow* parent, wxWindowID id)
     restoreFolder(levelsPicker, levelsKey);
     restoreFolder(outputPicker, outputKey);
 
+    fitBoundsBox = new wxCheckBox(windowPanel, ID_CHECKBOX1, _("Fit bounds to the geometry"),
+                                  wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                  "ID_CHECKBOX1");
+    fitBoundsBox->SetToolTip(_("Grow each model's bounding box and sphere until they hold "
+                               "its vertices, spheres and boxes"));
+    fitBoundsBox->SetValue(wxConfigBase::Get()->ReadBool(fitBoundsKey, false));
+    gridSizer->Add(fitBoundsBox, wxGBPosition(2, 1), wxDefaultSpan,
+                   wxALL | wxALIGN_CENTER_VERTICAL, 5);
+
     buttonPanel = new wxPanel(windowPanel, ID_PANEL1, wxDefaultPosition, wxDefaultSize,
                               wxTAB_TRAVERSAL, "ID_PANEL1");
     buttonSizer = new wxBoxSizer(wxHORIZONTAL);
@@ -157,7 +170,7 @@ wextilFrame::wextilFrame(wxWindow* parent, wxWindowID id)
     buttonPanel->SetSizer(buttonSizer);
     buttonSizer->Fit(buttonPanel);
     buttonSizer->SetSizeHints(buttonPanel);
-    gridSizer->Add(buttonPanel, wxGBPosition(2, 0), wxGBSpan(2, 2), wxEXPAND, 5);
+    gridSizer->Add(buttonPanel, wxGBPosition(3, 0), wxGBSpan(1, 2), wxEXPAND, 5);
 
     windowPanel->SetSizer(gridSizer);
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
@@ -239,15 +252,18 @@ bool wextilFrame::foldersReady(const wxString& levels, const wxString& output)
 
 void wextilFrame::convert(const wxString& levels, const wxString& output)
 {
-    rememberFolders();
+    rememberChoices();
     RunProgress progress(this, progressDelay);
     RunReport report(levels, output, progress);
     bool listed = true;
     {
-        ControlsDisabled busy({levelsPicker, outputPicker, convertButton});
+        ControlsDisabled busy({levelsPicker, outputPicker, fitBoundsBox, convertButton});
         Running run(running, progress);
         try {
             BatchRun batch(levels, output, report);
+            ConversionOptions options; // the face light is the default
+            options.fitBounds = fitBoundsBox->GetValue();
+            batch.setConversionOptions(options);
             const std::vector<BatchJob> jobs = batch.list();
             listed = batch.levelsListed();
             if (listed)
@@ -279,7 +295,7 @@ void wextilFrame::OnClose(wxCloseEvent& event)
         event.Veto();
         return;
     }
-    rememberFolders();
+    rememberChoices();
     event.Skip();
 }
 
@@ -302,7 +318,7 @@ void wextilFrame::OnFocusField(wxCommandEvent& event)
     (event.GetId() == ID_FOCUS_LEVELS ? levelsPicker : outputPicker)->GetTextCtrl()->SetFocus();
 }
 
-void wextilFrame::rememberFolders()
+void wextilFrame::rememberChoices()
 {
     wxConfigBase* config = wxConfigBase::Get();
     const wxString levels = levelsPicker->GetPath();
@@ -311,5 +327,6 @@ void wextilFrame::rememberFolders()
         config->Write(levelsKey, levels);
     if (!output.empty() && wxDirExists(output))
         config->Write(outputKey, output);
+    config->Write(fitBoundsKey, fitBoundsBox->GetValue());
     config->Flush();
 }

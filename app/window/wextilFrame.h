@@ -1,6 +1,7 @@
 #pragma once
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/filepicker.h>
 #include <wx/frame.h>
 #include <wx/gbsizer.h>
@@ -25,6 +26,7 @@ public:
     static const wxWindowID ID_DIRPICKERCTRL2;
     static const wxWindowID ID_BUTTON1;
     static const wxWindowID ID_PANEL1;
+    static const wxWindowID ID_CHECKBOX1;
 
     // How long a run works before its progress dialog appears, in milliseconds.
     void SetProgressDelay(long milliseconds) { progressDelay = milliseconds; }
@@ -43,7 +45,8 @@ private:
     // Enter in a path field starts the run.
     void OnCharHook(wxKeyEvent& event);
     void OnFocusField(wxCommandEvent& event);
-    void rememberFolders();
+    // The folders chosen and the check box, for the next start.
+    void rememberChoices();
 
     // Children owned by the window tree or the sizer tree, never deleted here.
     wxDirPickerCtrl* levelsPicker;
@@ -55,6 +58,7 @@ private:
     wxDirPickerCtrl* outputPicker;
     wxBoxSizer* buttonSizer;
     wxPanel* windowPanel; // the one background of every control
+    wxCheckBox* fitBoundsBox; // "Fit bounds to the geometry"
 
     long progressDelay = 500;
     RunProgress* running = nullptr; // the run in progress, if any

@@ -106,9 +106,10 @@ struct Tree {
     std::string level(const std::string& relative) const { return dir / ("L/" + relative); }
     std::string out(const std::string& name) const { return dir / ("out/" + name); }
 
-    BatchSummary convert(bool keepGoing = false)
+    BatchSummary convert(bool keepGoing = false, const ConversionOptions& options = {})
     {
         BatchRun run(wx(levels()), wx(output()), observer);
+        run.setConversionOptions(options);
         return run.convert(run.list(), keepGoing);
     }
 
@@ -416,13 +417,15 @@ TEST_F(BatchRunTest, WarningsSayWhatHappenedInPlainWords)
          {"1 vertex component outside the COL2 range -256 to 255.9921875 m was stored as "
           "-32768: the game moves the point to -256 m on that axis (first: \"far\")",
           "1 model has vertices, spheres or boxes outside its bounds, by up to 256.000 m; the "
-          "game misses them in collision tests (first: \"far\")"}},
+          "game misses them in collision tests; --fit-bounds (or the check box \"Fit bounds "
+          "to the geometry\") grows them (first: \"far\")"}},
         {"components clamped in two models, the first without a name",
          {named(triangleModel(-300.0f), ""), named(triangleModel(400.0f), "b")},
          {"2 vertex components outside the COL2 range -256 to 255.9921875 m were stored as "
           "-32768: the game moves those points to -256 m on those axes (first: \"\")",
           "2 models have vertices, spheres or boxes outside their bounds, by up to 256.000 m; "
-          "the game misses them in collision tests (first: \"\")"}},
+          "the game misses them in collision tests; --fit-bounds (or the check box \"Fit "
+          "bounds to the geometry\") grows them (first: \"\")"}},
         {"a name both cut and too long for the game",
          {named(cleanModel("x"), name30)},
          {"1 model name has more than 21 characters and runs into the model id (the game "
@@ -465,6 +468,77 @@ TEST_F(BatchRunTest, WarningsSayWhatHappenedInPlainWords)
         }
         EXPECT_EQ(warnings, c.warnings);
     }
+}
+
+// Sphere materials past the game's surface table are stored as 0: one notice per
+// source with the count over its models.
+TEST_F(BatchRunTest, UnknownSphereMaterialsAreReported)
+{
+    Tree tree;
+    SourceModel known = cleanModel("known");
+    known.spheres[0].surface[0] = 178;
+    SourceModel unknown = cleanModel("unknown");
+    unknown.spheres = {{0, 0, 0, 1, {179, 0, 0, 0}}, {0, 0, 0, 0.5f, {250, 0, 0, 0}}};
+    SourceModel again = unknown;
+    again.name = "again";
+    writeFile(tree.level("A/x.col"), sourceFile({known, unknown, again}));
+    known.name = "other";
+    writeFile(tree.level("B/y.col"), sourceFile({known}));
+    tree.convert();
+    EXPECT_EQ(tree.observer.notices,
+              std::vector<std::string>{tree.level("A/x.col") +
+                                       ": 4 sphere materials the game does not know (179 or "
+                                       "more) were stored as 0, the default surface"});
+    EXPECT_TRUE(tree.observer.checks.empty());
+    // The first sphere of the second model: material 0, after the first model's.
+    std::vector<uint8_t> a = readFile(tree.out("A.col"));
+    ASSERT_EQ(a.size(), 3 * 108u + 20 + 2 * 2 * 20);
+    EXPECT_EQ(a[108 + 16], 178);
+    EXPECT_EQ(a[128 + 108 + 16], 0);
+}
+
+// Bounds that miss the geometry: without the option the check says so and names the
+// option; with it, the bounds grow, the notice counts the models, and the check
+// finds nothing. Bounds that hold everything are written as they were.
+TEST_F(BatchRunTest, FitBoundsGrowsTheBoundsThatMissAndSaysHowMany)
+{
+    SourceModel loose = triangleModel(2);
+    loose.name = "loose";
+    SourceModel looseToo = loose;
+    looseToo.name = "looseToo";
+    std::vector<uint8_t> source = sourceFile({loose, cleanModel("clean"), looseToo});
+    const std::string remedy =
+        "; --fit-bounds (or the check box \"Fit bounds to the geometry\") grows them";
+
+    Tree plain;
+    writeFile(plain.level("A/x.col"), source);
+    plain.convert();
+    EXPECT_TRUE(plain.observer.notices.empty());
+    ASSERT_EQ(plain.observer.checks.size(), 1u);
+    EXPECT_NE(plain.observer.checks[0].find("2 models have vertices, spheres or boxes outside "
+                                            "their bounds, by up to 2.000 m; the game misses "
+                                            "them in collision tests" + remedy +
+                                            " (first: \"loose\")"),
+              std::string::npos)
+        << plain.observer.checks[0];
+
+    Tree fitted;
+    writeFile(fitted.level("A/x.col"), source);
+    ConversionOptions fit;
+    fit.fitBounds = true;
+    fitted.convert(false, fit);
+    EXPECT_EQ(fitted.observer.notices,
+              std::vector<std::string>{fitted.level("A/x.col") +
+                                       ": 2 models had their bounds grown to hold their "
+                                       "vertices, spheres and boxes"});
+    EXPECT_TRUE(fitted.observer.checks.empty());
+    // The clean model's entry, between the two grown ones, is byte for byte the same.
+    std::vector<uint8_t> before = readFile(plain.out("A.col")), after = readFile(fitted.out("A.col"));
+    ASSERT_EQ(before.size(), after.size());
+    const size_t cleanStart = 136, cleanEnd = 136 + 128;
+    EXPECT_TRUE(std::equal(before.begin() + cleanStart, before.begin() + cleanEnd,
+                           after.begin() + cleanStart));
+    EXPECT_FALSE(std::equal(before.begin(), before.begin() + cleanStart, after.begin()));
 }
 
 // The refusal names the model as the file has it: bytes that are no UTF-8, or a name

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteChecks.h"
 #include "LevelTree.h"
 #include "app/run/TemporaryName.h"
 
@@ -291,7 +292,8 @@ TEST(ConvertCommandTest, UsageErrorsEndWithStatus2)
     struct Case {
         std::vector<std::string> arguments;
         const char* message;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {{}, "usage: wextil-convert"},
         {{tree.levels}, "usage: wextil-convert"},
         {{tree.levels, tree.output, "third"}, "usage: wextil-convert"},
@@ -306,6 +308,11 @@ TEST(ConvertCommandTest, UsageErrorsEndWithStatus2)
         {{"--jobs", tree.levels, tree.output}, "--jobs takes a number from 1 to 64"},
         {{tree.levels, tree.output, "--jobs"}, "--jobs takes a number from 1 to 64"},
     };
+    const char* faceLightMessage = "--face-light takes DAY,NIGHT, each a number from 0 to 15";
+    for (const char* light : {"16,0", "0,16", "15", "15,", ",15", "1,2,3", "-1,0", "a,b",
+                              "1 ,2", "+1,2", "015,1", "", "15;15"})
+        cases.push_back({{"--face-light", light, tree.levels, tree.output}, faceLightMessage});
+    cases.push_back({{tree.levels, tree.output, "--face-light"}, faceLightMessage});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         Result result = runConvert(c.arguments);
@@ -873,6 +880,74 @@ TEST(ConvertCommandTest, StrictEndsWithStatus1WhenACheckFindsSomething)
                       std::string::npos;
         EXPECT_EQ(warned, c.model.spheres.empty()) << result.err;
         EXPECT_EQ(folderEntries(tree.output), std::vector<std::string>{"A.col"});
+    }
+}
+
+// The light byte of every face (the last byte of each 8-byte face record) is
+// day | night << 4, 0xFF by default.
+TEST(ConvertCommandTest, FaceLightSetsTheLightOfEveryFace)
+{
+    SourceModel mesh = cleanModel("mesh");
+    mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
+    mesh.faces = {{0, 1, 2}, {2, 1, 3}};
+    const struct {
+        std::vector<std::string> options;
+        uint8_t light;
+    } cases[] = {
+        {{}, 0xFF},
+        {{"--face-light", "15,15"}, 0xFF},
+        {{"--face-light", "0,0"}, 0x00},
+        {{"--face-light", "10,3"}, 0x3A},
+        {{"--face-light", "0,15"}, 0xF0},
+        {{"--face-light", "7,0", "--face-light", "09,1"}, 0x19}, // the last one counts
+    };
+    for (const auto& c : cases) {
+        Levels tree;
+        SCOPED_TRACE(c.options.empty() ? "default" : c.options.back());
+        writeFile(tree.level("A/x.col"), sourceFile({mesh}));
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(tree.levels);
+        arguments.push_back(tree.output);
+        Result result = runConvert(arguments);
+        ASSERT_EQ(result.status, 0) << result.err;
+        // Header, one sphere, four vertices, two faces.
+        std::vector<uint8_t> bytes = readFile(tree.out("A.col"));
+        ASSERT_EQ(bytes.size(), 108u + 20 + 24 + 16);
+        for (size_t face = 0; face < 2; ++face) {
+            EXPECT_EQ(bytes[108 + 20 + 24 + 8 * face + 6], 0); // material
+            EXPECT_EQ(bytes[108 + 20 + 24 + 8 * face + 7], c.light);
+        }
+    }
+}
+
+// --fit-bounds grows the bounds that miss and says how many; without it, the warning
+// about the bounds names the option.
+TEST(ConvertCommandTest, FitBoundsGrowsTheBoundsThatMiss)
+{
+    SourceModel loose = cleanModel("loose");
+    loose.spheres[0].x = 3;
+    for (bool fit : {false, true}) {
+        SCOPED_TRACE(fit);
+        Levels tree;
+        const std::string path = tree.level("A/x.col");
+        writeFile(path, sourceFile({loose, cleanModel("clean")}));
+        std::vector<std::string> arguments = {tree.levels, tree.output};
+        if (fit)
+            arguments.insert(arguments.begin(), "--fit-bounds");
+        Result result = runConvert(arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        const std::string grown = path + ": warning: 1 model had its bounds grown to hold "
+                                         "its vertices, spheres and boxes\n";
+        const std::string outside =
+            path + ": warning: 1 model has vertices, spheres or boxes outside its bounds, by "
+                   "up to 3.000 m; the game misses them in collision tests; --fit-bounds (or "
+                   "the check box \"Fit bounds to the geometry\") grows them (first: "
+                   "\"loose\")\n";
+        EXPECT_EQ(result.err, fit ? grown : outside);
+        // The grown box reaches from -1 to 4 on x.
+        std::vector<uint8_t> bytes = readFile(tree.out("A.col"));
+        ASSERT_EQ(bytes.size(), 2 * 128u);
+        EXPECT_EQ(u32At(bytes, 44), bitsOf(fit ? 4.0f : 1.0f));
     }
 }
 

@@ -109,6 +109,7 @@ protected:
         return control<wxDirPickerCtrl>(wextilFrame::ID_DIRPICKERCTRL2);
     }
     wxButton* button() const { return control<wxButton>(wextilFrame::ID_BUTTON1); }
+    wxCheckBox* fitBoundsBox() const { return control<wxCheckBox>(wextilFrame::ID_CHECKBOX1); }
 
     void setPaths(const std::string& levels, const std::string& output)
     {
@@ -251,6 +252,8 @@ TEST_F(wextilFrameTest, ControlsCarryTheirIdsAndNames)
          [](wxWindow* w) { return dynamic_cast<wxButton*>(w) != nullptr; }},
         {wextilFrame::ID_PANEL1, "ID_PANEL1",
          [](wxWindow* w) { return dynamic_cast<wxPanel*>(w) != nullptr; }},
+        {wextilFrame::ID_CHECKBOX1, "ID_CHECKBOX1",
+         [](wxWindow* w) { return dynamic_cast<wxCheckBox*>(w) != nullptr; }},
     };
     std::set<wxWindowID> distinct;
     for (size_t i = 0; i < std::size(controls); ++i) {
@@ -270,7 +273,7 @@ TEST_F(wextilFrameTest, ControlsCarryTheirIdsAndNames)
     EXPECT_EQ(button()->GetParent()->GetId(), wextilFrame::ID_PANEL1);
 }
 
-TEST_F(wextilFrameTest, LabelsLeftOfPickersAndTheButtonBelowBoth)
+TEST_F(wextilFrameTest, LabelsLeftOfPickersThenTheCheckBoxAndTheButtonBelow)
 {
     frame->Show();
     frame->Layout();
@@ -279,12 +282,16 @@ TEST_F(wextilFrameTest, LabelsLeftOfPickersAndTheButtonBelowBoth)
     wxRect levels = levelsPicker()->GetRect();
     wxRect output = outputPicker()->GetRect();
     wxRect panel = control<wxPanel>(wextilFrame::ID_PANEL1)->GetRect();
+    wxRect fitBounds = fitBoundsBox()->GetRect();
 
     EXPECT_LT(levelsLabel.GetRight(), levels.GetLeft());
     EXPECT_LT(outputLabel.GetRight(), output.GetLeft());
     EXPECT_LE(levels.GetBottom(), output.GetTop());
     EXPECT_LE(levelsLabel.GetBottom(), outputLabel.GetTop());
-    EXPECT_LE(std::max(output.GetBottom(), outputLabel.GetBottom()), panel.GetTop());
+    // The check box lies below the folders, under the pickers, and above the button.
+    EXPECT_LE(std::max(output.GetBottom(), outputLabel.GetBottom()), fitBounds.GetTop());
+    EXPECT_GE(fitBounds.GetLeft(), output.GetLeft());
+    EXPECT_LE(fitBounds.GetBottom(), panel.GetTop());
     // The panel spans both columns; the button fills it but for its border.
     EXPECT_EQ(panel.GetLeft(), 0);
     EXPECT_EQ(panel.GetWidth(), frame->GetClientSize().GetWidth());
@@ -911,6 +918,68 @@ std::pair<wxString, wxString> pathsAtStart()
     next->Destroy();
     wxTheApp->ProcessIdle();
     return paths;
+}
+
+// The check box "Fit bounds to the geometry": off at first; ticked, the run grows the
+// bounds that miss the geometry and says so, and the check box is off again only
+// when the user unticks it.
+TEST_F(wextilFrameTest, FitBoundsCheckBoxGrowsTheBoundsThatMiss)
+{
+    EXPECT_EQ(fitBoundsBox()->GetLabel(), "Fit bounds to the geometry");
+    EXPECT_FALSE(fitBoundsBox()->GetValue());
+    TempDir root;
+    SourceModel loose = cleanModel("loose");
+    loose.spheres[0].x = 3;
+    writeFile(root / "levels/A/x.col", sourceFile({loose}));
+    ::mkdir((root / "out").c_str(), 0755);
+    setPaths(root / "levels", root / "out");
+
+    ShownResult plain = clickExpectingResult();
+    EXPECT_TRUE(contains(plain.details, "outside its bounds")) << plain.details.utf8_string();
+    EXPECT_TRUE(contains(plain.details, "Fit bounds to the geometry")) << plain.details.utf8_string();
+    std::vector<uint8_t> before = readFile(root / "out/A.col");
+
+    fitBoundsBox()->SetValue(true);
+    bool enabledDuringRun = true;
+    ShownResult fitted;
+    wxTEST_DIALOG(click(), ExpectResult(fitted, [&](RunResultDialog*) {
+                      enabledDuringRun = fitBoundsBox()->IsEnabled();
+                  }));
+    EXPECT_TRUE(contains(fitted.details, "1 model had its bounds grown"))
+        << fitted.details.utf8_string();
+    EXPECT_FALSE(contains(fitted.details, "outside its bounds")) << fitted.details.utf8_string();
+    std::vector<uint8_t> after = readFile(root / "out/A.col");
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(fitBoundsBox()->IsEnabled());
+    EXPECT_TRUE(fitBoundsBox()->GetValue());
+}
+
+// Whether the check box of a window started now is ticked. The window is deleted
+// with the test's own, when the test ends (which may have closed its window).
+bool fitBoundsAtStart()
+{
+    wextilFrame* next = new wextilFrame(nullptr, wxID_ANY);
+    bool ticked = dynamic_cast<wxCheckBox*>(next->FindWindow(wextilFrame::ID_CHECKBOX1))->GetValue();
+    next->Destroy();
+    return ticked;
+}
+
+TEST_F(wextilFrameTest, FitBoundsIsRememberedForTheNextStart)
+{
+    TempDir root;
+    writeFile(root / "levels/A/x.col", sourceFile({emptyModel()}));
+    ::mkdir((root / "out").c_str(), 0755);
+    setPaths(root / "levels", root / "out");
+    EXPECT_FALSE(fitBoundsAtStart());
+    fitBoundsBox()->SetValue(true);
+    clickExpectingResult();
+    EXPECT_TRUE(fitBoundsAtStart());
+    // Closing the window remembers it too.
+    fitBoundsBox()->SetValue(false);
+    frame->Close(true);
+    EXPECT_TRUE(wxPendingDelete.Member(frame));
+    EXPECT_FALSE(fitBoundsAtStart());
 }
 
 TEST_F(wextilFrameTest, FoldersAreRememberedForTheNextStart)

@@ -98,7 +98,7 @@ TEST(InspectCommandTest, ListsASourceFile)
     EXPECT_TRUE(has(result.out, path + ": Vantrel source file, 2 entries\n")) << result.out;
     EXPECT_TRUE(has(result.out, "  0  source  \"first\"  at 4, 68 bytes: 0 spheres, 0 boxes, "
                                 "0 vertices, 0 faces, 0 face groups\n"
-                                "     box (0, -0, 0) to (1, -3, 2)"))
+                                "     box (0, -3, 0) to (1, -0, 2)"))
         << result.out;
     EXPECT_TRUE(has(result.out, "  1  source  \"second\"  at 72, 136 bytes: 1 spheres, 0 boxes, "
                                 "3 vertices, 1 faces"))

@@ -1,0 +1,138 @@
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Conversions.h"
+#include "EngineReplay.h"
+#include "SourceFileBuilder.h"
+#include "col2/GTAColFileReader.h"
+#include "serial/RsMemoryStream.h"
+
+namespace {
+
+// A patch of ground in source axes (y up): 9 by 9 vertices 2.5 m apart on x and z,
+// heights of 0, 0.25 and 0.5 m, two faces a cell. Every value is a whole number of
+// 1/128 m, so the vertices are stored exactly.
+SourceModel groundGrid(const std::string& name)
+{
+    SourceModel model;
+    model.name = name;
+    const uint32_t side = 9;
+    for (uint32_t i = 0; i < side; ++i)
+        for (uint32_t j = 0; j < side; ++j)
+            model.vertices.push_back({2.5f * i, 0.25f * float((i * j) % 3), 2.5f * j});
+    for (uint32_t i = 0; i + 1 < side; ++i)
+        for (uint32_t j = 0; j + 1 < side; ++j) {
+            const uint32_t corner = i * side + j;
+            model.faces.push_back({corner, corner + 1, corner + side});
+            model.faces.push_back({corner + 1, corner + side + 1, corner + side});
+        }
+    return model;
+}
+
+// The source's own bounds, right for the grid: a sorted box (the axis rule turns its
+// y the wrong way round) and a sphere about the middle.
+SourceModel withRightBounds(SourceModel model)
+{
+    const float box[6] = {0, 0, 0, 20, 0.5f, 20};
+    const float sphere[4] = {10, 0.25f, 10, 14.2f};
+    std::copy(box, box + 6, model.boundingBox);
+    std::copy(sphere, sphere + 4, model.boundingSphere);
+    return model;
+}
+
+struct Probes {
+    uint32_t vertices = 0, verticesInBounds = 0;
+    uint32_t faces = 0, linesHit = 0, spheresHit = 0;
+};
+
+Vertex centroid(const ColModel& model, const ColFace& face)
+{
+    const Vertex &a = model.vertices.data[face.a], &b = model.vertices.data[face.b],
+                 &c = model.vertices.data[face.c];
+    return Vertex{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3};
+}
+
+// Each stored vertex in the stored box and sphere; for each face, a vertical line of
+// 2 m through its centroid (as under a ped or a car) and a ball of 0.3 m resting on
+// it, each against the stored bounding box.
+Probes replay(const ColModel& model)
+{
+    Probes probes;
+    for (uint32_t i = 0; i < model.vertices.count; ++i) {
+        const Vertex& v = model.vertices.data[i];
+        ++probes.vertices;
+        if (engine::pointInBox(v, model.boundingBox) && engine::pointInSphere(v, model.boundingSphere))
+            ++probes.verticesInBounds;
+    }
+    for (uint32_t i = 0; i < model.faces.count; ++i) {
+        const Vertex at = centroid(model, model.faces.data[i]);
+        ++probes.faces;
+        if (engine::lineMeetsBox({at.x, at.y, at.z + 1}, {at.x, at.y, at.z - 1}, model.boundingBox))
+            ++probes.linesHit;
+        if (engine::sphereMeetsBox({at.x, at.y, at.z + 0.3f}, 0.3f, model.boundingBox))
+            ++probes.spheresHit;
+    }
+    return probes;
+}
+
+// The models of COL2 bytes, as the game reads them (vertices from 1/128 m).
+void readBack(const std::vector<uint8_t>& col2, ColModel& model)
+{
+    RsMemoryInStream in(col2);
+    GTAColFileReader reader(in);
+    ASSERT_TRUE(reader.readNext(model));
+    EXPECT_FALSE(reader.readNext(model));
+}
+
+ConversionOptions fittingBounds()
+{
+    ConversionOptions options;
+    options.fitBounds = true;
+    return options;
+}
+
+// A grid converted with right source bounds and the defaults, and one whose source
+// bounds are zero converted with fitted bounds: the engine's bounds tests let every
+// probe through to the faces.
+TEST(EngineReplayTest, EveryFaceOfAConvertedGridPassesTheBoundsTests)
+{
+    const struct {
+        const char* what;
+        SourceModel source;
+        ConversionOptions options;
+    } cases[] = {
+        {"right source bounds, the defaults", withRightBounds(groundGrid("ground")), {}},
+        {"zero source bounds, fitted", groundGrid("bare"), fittingBounds()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ColModel model;
+        readBack(convertInMemory(sourceFile({c.source}), c.options), model);
+        const Probes probes = replay(model);
+        EXPECT_EQ(probes.vertices, 81u);
+        EXPECT_EQ(probes.verticesInBounds, probes.vertices);
+        EXPECT_EQ(probes.faces, 128u);
+        EXPECT_EQ(probes.linesHit, probes.faces);
+        EXPECT_EQ(probes.spheresHit, probes.faces);
+    }
+}
+
+// The replay finds the fault it is kept for: with the box's y the wrong way round,
+// as the axis rule left it before its corners were ordered, no probe gets through.
+TEST(EngineReplayTest, BoxTheWrongWayRoundStopsEveryProbe)
+{
+    ColModel model;
+    readBack(convertInMemory(sourceFile({withRightBounds(groundGrid("ground"))})), model);
+    std::swap(model.boundingBox.min.y, model.boundingBox.max.y);
+    const Probes probes = replay(model);
+    EXPECT_EQ(probes.verticesInBounds, 0u);
+    EXPECT_EQ(probes.linesHit, 0u);
+    EXPECT_EQ(probes.spheresHit, 0u);
+}
+
+} // namespace
