@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <wx/string.h>
+#include <wx/translation.h>
 
 #include "app/run/BatchRun.h"
 #include "app/run/FileNames.h"
@@ -114,25 +115,23 @@ public:
         progressShown = true;
     }
 
-    void notice(const wxString& path, const wxString& text) override
+    // A failure is the path and the message; everything else is a warning.
+    void found(const BatchFinding& finding) override
     {
         clearProgress();
-        printLine(stderr, path + ": warning: " + text);
-    }
-
-    void skipped(const wxString& path, const wxString& text, bool lost) override
-    {
-        notice(path, text);
-        if (lost)
+        if (finding.kind == BatchFinding::failure) {
+            printLine(stderr, finding.path() + ": " + finding.text);
+            flushReport();
+            return;
+        }
+        if (!finding.aboutRun)
+            ++warningCount;
+        if (finding.lost)
             workLost = true;
+        printLine(stderr, finding.path() + ": warning: " + finding.sentence());
     }
 
-    void fileFailed(const wxString& path, const wxString& text) override
-    {
-        clearProgress();
-        printLine(stderr, path + ": " + text);
-        flushReport();
-    }
+    size_t warnings() const { return warningCount; }
 
     // Something the user asked for could not be listed: the run has failed.
     bool lostWork() const { return workLost; }
@@ -148,6 +147,7 @@ private:
     bool progress;
     bool progressShown = false;
     bool workLost = false;
+    size_t warningCount = 0;
     std::chrono::steady_clock::time_point listingStart;
 };
 
@@ -183,6 +183,20 @@ unsigned parseJobs(const char* text)
         return 0;
     unsigned jobs = static_cast<unsigned>(std::atoi(text));
     return jobs <= maximumJobs ? jobs : 0;
+}
+
+// "40 files converted, 0 failed, 86 models, 112 warnings, 377424 bytes written, 0.06 s"
+wxString summaryLine(const BatchSummary& summary, size_t warnings)
+{
+    const unsigned long long models = summary.models, bytes = summary.bytesWritten;
+    return wxString::Format(wxPLURAL("%zu file converted", "%zu files converted", summary.files),
+                            summary.files) +
+           wxString::Format(_(", %zu failed"), summary.failed) +
+           wxString::Format(wxPLURAL(", %llu model", ", %llu models", models), models) +
+           wxString::Format(wxPLURAL(", %zu warning", ", %zu warnings", warnings), warnings) +
+           wxString::Format(wxPLURAL(", %llu byte written", ", %llu bytes written", bytes),
+                            bytes) +
+           wxString::Format(", %.2f s", summary.seconds);
 }
 
 // DAY,NIGHT of "--face-light DAY,NIGHT", each a whole number from 0 to 15: the light
@@ -221,7 +235,8 @@ int convert(const std::vector<std::string>& paths, const Options& options)
         return 2;
     }
     int lost = observer.lostWork() ? 1 : 0;
-    if (jobs.empty() && !run.outputFolderExists()) {
+    // Said once, before anything is converted: every output would fail the same way.
+    if (!run.outputFolderExists()) {
         printLine(stderr, displayPath(paths[1]) + ": the output folder does not exist");
         return 1;
     }
@@ -235,7 +250,12 @@ int convert(const std::vector<std::string>& paths, const Options& options)
     if (options.dryRun) {
         for (const BatchJob& job : jobs)
             printLine(stdout, job.source() + " -> " + job.output());
-        std::printf("%zu files would be converted; nothing was written\n", jobs.size());
+        printLine(stdout, wxString::Format(wxPLURAL("%zu file would be converted; nothing was "
+                                                    "written",
+                                                    "%zu files would be converted; nothing was "
+                                                    "written",
+                                                    jobs.size()),
+                                           jobs.size()));
         return lost;
     }
 
@@ -243,9 +263,7 @@ int convert(const std::vector<std::string>& paths, const Options& options)
     BatchSummary summary = run.convert(jobs, options.keepGoing, options.jobs);
     observer.clearProgress();
     flushReport();
-    std::printf("%zu files converted, %zu failed, %llu models, %llu bytes written, %.2f s\n",
-                summary.files, summary.failed, static_cast<unsigned long long>(summary.models),
-                static_cast<unsigned long long>(summary.bytesWritten), summary.seconds);
+    printLine(stdout, summaryLine(summary, observer.warnings()));
     return summary.failed || (options.strict && summary.checkNotices) ? 1 : lost;
 }
 

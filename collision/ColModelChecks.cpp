@@ -38,24 +38,61 @@ float beyondSphere(const Sphere& sphere, const Vertex& point, float radius)
 // then the remedy the caller names.
 std::string boundsText(const ColModelChecks::Finding& finding, const std::string& remedy)
 {
+    const bool one = finding.count == 1;
     char inverted[96] = "";
-    if (finding.invertedBoxes)
+    if (finding.invertedBoxes && one)
+        std::snprintf(inverted, sizeof inverted,
+                      " (its box's minimum lies above its maximum)");
+    else if (finding.invertedBoxes)
         std::snprintf(inverted, sizeof inverted,
                       " (%u of them with a box whose minimum lies above its maximum)",
                       unsigned(finding.invertedBoxes));
     char text[256];
     std::snprintf(text, sizeof text,
-                  "models have vertices, spheres or boxes outside their bounds, by up to "
-                  "%.3f m%s; the game misses them in collision tests",
-                  double(finding.amount), inverted);
-    return remedy.empty() ? text : text + ("; " + remedy);
+                  pluralText(finding.count,
+                             "%u model has vertices, spheres or boxes outside its bounds, by up "
+                             "to %.3f m%s; the game misses them in collision tests",
+                             "%u models have vertices, spheres or boxes outside their bounds, by "
+                             "up to %.3f m%s; the game misses them in collision tests"),
+                  unsigned(finding.count), double(finding.amount), inverted);
+    return remedy.empty() ? std::string(text) : text + ("; " + remedy);
 }
 
-std::string shownName(const std::string& name)
+// A name the game reads only in part may also be longer than the entry holds: one
+// notice says both.
+std::string longNameText(const ColModelChecks::Finding& finding)
 {
-    // Names come from the files and may be of any length: the notices show 64
-    // characters at most, as the refusals do.
-    return name.size() > 64 ? name.substr(0, 64) : name;
+    char text[320];
+    const char* one = finding.cutNames
+                          ? "%u model name has more than %zu characters and runs into the "
+                            "model id (the game reads at most %zu)"
+                          : "%u model name has more than %zu characters and runs into the "
+                            "model id; the game reads at most %zu";
+    const char* many = finding.cutNames
+                           ? "%u model names have more than %zu characters and run into the "
+                             "model id (the game reads at most %zu)"
+                           : "%u model names have more than %zu characters and run into the "
+                             "model id; the game reads at most %zu";
+    int length = std::snprintf(text, sizeof text, pluralText(finding.count, one, many),
+                               unsigned(finding.count), ColModelChecks::gameNameLength,
+                               ColModelChecks::gameNameLength);
+    if (finding.cutNames && length > 0 && size_t(length) < sizeof text) {
+        const bool all = finding.cutNames == finding.count;
+        if (all && finding.count == 1)
+            std::snprintf(text + length, sizeof text - length,
+                          "; it has more than %zu and was cut to its first %zu when written",
+                          ColModelChecks::storedNameLength, ColModelChecks::storedNameLength);
+        else
+            std::snprintf(text + length, sizeof text - length,
+                          pluralText(finding.cutNames,
+                                     "; %u of them has more than %zu and was cut to its first "
+                                     "%zu when written",
+                                     "; %u of them have more than %zu and were cut to their first "
+                                     "%zu when written"),
+                          unsigned(finding.cutNames), ColModelChecks::storedNameLength,
+                          ColModelChecks::storedNameLength);
+    }
+    return text;
 }
 
 } // namespace
@@ -79,8 +116,12 @@ void ColModelChecks::found(Kind kind, const ColModel& model, uint32_t n)
 
 void ColModelChecks::check(const ColModel& model, bool packed)
 {
-    if (std::strlen(model.name.c_str()) > gameNameLength)
+    const size_t nameLength = std::strlen(model.name.c_str());
+    if (nameLength > gameNameLength) {
         found(longName, model);
+        if (nameLength > storedNameLength)
+            ++findings[longName].cutNames;
+    }
     modelNames.push_back(model.name.c_str());
     if (!seenNames.insert(lowerCase(modelNames.back())).second)
         found(repeatedName, model);
@@ -204,48 +245,83 @@ void ColModelChecks::checkFacePlanes(const ColModel& model, const float* vertice
         found(farPlane, model, far);
 }
 
-std::vector<std::string> ColModelChecks::notices() const
+std::vector<CheckNotice> ColModelChecks::checkNotices() const
 {
-    // Each text says what the game does with the finding; the count comes first, the
-    // first model last.
-    static const char* const says[kindCount] = {
-        "model names have more than 21 characters and run into the model id; "
-        "the game reads at most 21",
-        "model names repeat an earlier name of this file, ignoring letter case; "
-        "the game keeps only the entry loaded last",
-        "", // boundsText
-        "faces have a vertex index not below the number of vertices; "
-        "the game reads outside the vertex array",
-        "faces are degenerate (two equal corners or no area) and collide with nothing",
-        "models have no spheres, boxes or faces and collide with nothing",
-        "faces lie in planes 256 m or more from the model's origin; "
-        "the game's line tests miss them",
+    // Each text says what the game does with the finding, the count first; the topic
+    // names it in the counts of a run ("3 outputs with long model names").
+    static const struct {
+        const char* one;
+        const char* many;
+        const char* topic;
+    } says[kindCount] = {
+        {"", "", "long model names"}, // longNameText
+        {"%u model name repeats an earlier name of this file, ignoring letter case; the game "
+         "keeps only the entry loaded last",
+         "%u model names repeat an earlier name of this file, ignoring letter case; the game "
+         "keeps only the entry loaded last",
+         "model names repeated within the file"},
+        {"", "", "models outside their bounds"}, // boundsText
+        {"%u face refers to a vertex its model does not have; the game reads outside the "
+         "vertex array",
+         "%u faces refer to a vertex their model does not have; the game reads outside the "
+         "vertex array",
+         "faces that refer to missing vertices"},
+        {"%u face is degenerate (two equal corners or no area) and collides with nothing",
+         "%u faces are degenerate (two equal corners or no area) and collide with nothing",
+         "degenerate faces"},
+        {"%u model has no spheres, boxes or faces and collides with nothing",
+         "%u models have no spheres, boxes or faces and collide with nothing",
+         "models that collide with nothing"},
+        {"%u face lies in a plane 256 m or more from its model's origin; the game's line "
+         "tests miss it",
+         "%u faces lie in planes 256 m or more from their model's origin; the game's line "
+         "tests miss them",
+         "faces 256 m or more from the origin"},
     };
-    std::vector<std::string> lines;
+    std::vector<CheckNotice> notices;
     for (int kind = 0; kind < kindCount; ++kind) {
         const Finding& finding = findings[kind];
         if (finding.count == 0)
             continue;
-        std::string what = says[kind];
-        if (kind == outsideBounds)
-            what = boundsText(finding, boundsRemedy);
-        bool faces = kind == badFaceIndex || kind == degenerateFace || kind == farPlane;
-        char line[512];
-        std::snprintf(line, sizeof line, "%u %s (%s%s)", unsigned(finding.count), what.c_str(),
-                      faces ? "first in: " : "first: ", shownName(finding.firstModel).c_str());
-        lines.push_back(line);
+        CheckNotice notice;
+        if (kind == outsideBounds) {
+            notice.text = boundsText(finding, boundsRemedy);
+        } else if (kind == longName) {
+            notice.text = longNameText(finding);
+        } else {
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          pluralText(finding.count, says[kind].one, says[kind].many),
+                          unsigned(finding.count));
+            notice.text = text;
+        }
+        notice.hasModel = true;
+        notice.firstModel = shownName(finding.firstModel);
+        notice.topic = says[kind].topic;
+        notices.push_back(std::move(notice));
     }
+    return notices;
+}
+
+std::vector<std::string> ColModelChecks::notices() const
+{
+    std::vector<std::string> lines;
+    for (const CheckNotice& notice : checkNotices())
+        lines.push_back(notice.line());
     return lines;
 }
 
-std::string ColModelChecks::slotNameNotice(const std::string& baseName)
+CheckNotice ColModelChecks::slotNameNotice(const std::string& baseName)
 {
+    CheckNotice notice;
     if (baseName.size() <= slotNameLength)
-        return "";
+        return notice;
     char line[512];
     std::snprintf(line, sizeof line,
-                  "the output name %s has %zu characters; the game's collision file slots "
+                  "the output name \"%s\" has %zu characters; the game's collision file slots "
                   "hold %zu, so the name is cut when the file is registered",
                   shownName(baseName).c_str(), baseName.size(), slotNameLength);
-    return line;
+    notice.text = line;
+    notice.topic = "names too long for the game's file slots";
+    return notice;
 }

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "CheckNotice.h"
 #include "ColModel.h"
 #include "ColModelScan.h"
 
@@ -15,6 +16,9 @@ class ColModelChecks {
 public:
     // The game reads 22 bytes of name, up to a zero: 21 characters at most.
     static constexpr size_t gameNameLength = 21;
+    // A COL entry's name field holds 23 characters and its zero: a longer name is
+    // cut when the entry is written.
+    static constexpr size_t storedNameLength = 23;
     // Collision files are registered by base name into slots whose name field is 18
     // bytes with its zero in San Andreas (20 in Vice City): the shorter one counts.
     static constexpr size_t slotNameLength = 17;
@@ -26,7 +30,7 @@ public:
         longName,        // 22 characters or more run into the model id
         repeatedName,    // within this file, ignoring letter case
         outsideBounds,   // a vertex, sphere or box beyond the bounding box or sphere
-        badFaceIndex,    // an index not below the number of vertices
+        badFaceIndex,    // an index of a vertex the model does not have
         degenerateFace,  // two equal indices, or zero area
         nothingToCollide, // no spheres, boxes or faces
         farPlane,        // a face whose plane lies 256 m or more from the origin
@@ -38,6 +42,7 @@ public:
         std::string firstModel; // the first model it was found in
         float amount = 0;       // outsideBounds: the largest distance outside, metres
         uint32_t invertedBoxes = 0; // outsideBounds: models whose box minimum lies above its maximum
+        uint32_t cutNames = 0;  // longName: names longer than a COL entry holds
     };
 
     // Said at the end of the bounds notice, when not empty: how the user can have the
@@ -49,10 +54,12 @@ public:
     void check(const ColModel& model, bool packedVertices = true);
 
     const Finding& finding(Kind kind) const { return findings[kind]; }
-    // One line per kind found, each with its count and first model.
+    // One notice per kind found, each with its count and first model.
+    std::vector<CheckNotice> checkNotices() const;
+    // The same as lines of text.
     std::vector<std::string> notices() const;
-    // The notice of an output name longer than a slot holds, or "" when it fits.
-    static std::string slotNameNotice(const std::string& baseName);
+    // The notice of an output name longer than a slot holds; empty when it fits.
+    static CheckNotice slotNameNotice(const std::string& baseName);
 
     // The names of the models checked, in order, for the names of a run.
     const std::vector<std::string>& names() const { return modelNames; }

@@ -78,15 +78,22 @@ void ColNameTable::forget(uint32_t file)
     resize(owners.size());
 }
 
-std::string ColNameTable::notice(const Repeat& repeat)
+CheckNotice ColNameTable::notice(const Repeat& repeat)
 {
+    CheckNotice notice;
     if (repeat.count == 0)
-        return "";
-    std::string first = repeat.firstModel.substr(0, 64);
+        return notice;
     char line[1024];
     std::snprintf(line, sizeof line,
-                  "%u model names are also in %s, ignoring letter case; the game keeps only "
-                  "the entry loaded last (first: %s)",
-                  unsigned(repeat.count), repeat.otherFile.c_str(), first.c_str());
-    return line;
+                  pluralText(repeat.count,
+                             "%u model name is also in %s, ignoring letter case; the game keeps "
+                             "only the entry loaded last",
+                             "%u model names are also in %s, ignoring letter case; the game keeps "
+                             "only the entry loaded last"),
+                  unsigned(repeat.count), repeat.otherFile.c_str());
+    notice.text = line;
+    notice.hasModel = true;
+    notice.firstModel = shownName(repeat.firstModel);
+    notice.topic = "model names also in another output";
+    return notice;
 }

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CheckNotice.h"
+
 // The model names of every file of a batch run (or of one inspection), ignoring
 // letter case, each with the file that holds it last: the game keeps only the entry
 // loaded last of each name, whichever file it came from. A few bytes per name: a
@@ -24,8 +26,8 @@ public:
     // same name (an output written again) in the table.
     Repeat enter(const std::string& file, const std::vector<std::string>& names);
 
-    // The notice for `repeat`, or "" when nothing repeats.
-    static std::string notice(const Repeat& repeat);
+    // The notice for `repeat`; empty when nothing repeats.
+    static CheckNotice notice(const Repeat& repeat);
 
 private:
     // One name in the table of owners, 12 bytes: its hash and the file that holds it

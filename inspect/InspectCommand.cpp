@@ -89,11 +89,11 @@ InspectedFile inspectFile(const std::string& path, ColNameTable* names, SvgPrint
     if (!names)
         return file;
     file.checkNotices = checks.notices();
-    for (std::string notice : {ColNameTable::notice(names->enter(path, checks.names())),
-                               file.gtaFormat ? ColModelChecks::slotNameNotice(baseName(path))
-                                              : std::string()})
+    for (const CheckNotice& notice :
+         {ColNameTable::notice(names->enter(path, checks.names())),
+          file.gtaFormat ? ColModelChecks::slotNameNotice(baseName(path)) : CheckNotice()})
         if (!notice.empty())
-            file.checkNotices.push_back(notice);
+            file.checkNotices.push_back(notice.line());
     return file;
 }
 

@@ -162,9 +162,33 @@ TEST(ColModelChecksTest, NoticeGivesTheCountAndTheFirstModel)
         checks.check(model);
     }
     ASSERT_EQ(checks.notices().size(), 1u);
-    EXPECT_EQ(checks.notices()[0],
-              "2 models have no spheres, boxes or faces and collide with nothing (first: Empty1)");
+    EXPECT_EQ(checks.notices()[0], "2 models have no spheres, boxes or faces and collide with "
+                                   "nothing (first: \"Empty1\")");
+    const CheckNotice notice = checks.checkNotices()[0];
+    EXPECT_EQ(notice.text, "2 models have no spheres, boxes or faces and collide with nothing");
+    EXPECT_TRUE(notice.hasModel);
+    EXPECT_EQ(notice.firstModel, "Empty1");
+    EXPECT_EQ(notice.topic, "models that collide with nothing");
     EXPECT_EQ(checks.names(), (std::vector<std::string>{"clean", "Empty1", "empty2"}));
+}
+
+// A name too long for the game that is also longer than a COL entry holds is one
+// notice that says both; names of 23 characters fit the entry.
+TEST(ColModelChecksTest, LongNameThatIsAlsoCutIsOneNotice)
+{
+    ColModelChecks checks;
+    for (std::string name : {std::string(23, 'a'), std::string(24, 'b'), std::string(30, 'c')}) {
+        ColModel model;
+        makeClean(model, name.c_str());
+        checks.check(model);
+    }
+    EXPECT_EQ(checks.finding(ColModelChecks::longName).count, 3u);
+    EXPECT_EQ(checks.finding(ColModelChecks::longName).cutNames, 2u);
+    ASSERT_EQ(checks.notices().size(), 1u);
+    EXPECT_EQ(checks.notices()[0],
+              "3 model names have more than 21 characters and run into the model id (the game "
+              "reads at most 21); 2 of them have more than 23 and were cut to their first 23 "
+              "when written (first: \"" + std::string(23, 'a') + "\")");
 }
 
 TEST(ColModelChecksTest, SaysByHowMuchTheBoundsMiss)
@@ -175,7 +199,9 @@ TEST(ColModelChecksTest, SaysByHowMuchTheBoundsMiss)
     model.vertices.data[0] = Vertex{0, 0, -3.25f};
     checks.check(model);
     ASSERT_EQ(checks.notices().size(), 1u);
-    EXPECT_NE(checks.notices()[0].find("outside their bounds, by up to 1.250 m"), std::string::npos)
+    EXPECT_NE(checks.notices()[0].find("1 model has vertices, spheres or boxes outside its bounds, "
+                                       "by up to 1.250 m"),
+              std::string::npos)
         << checks.notices()[0];
     EXPECT_EQ(checks.finding(ColModelChecks::outsideBounds).invertedBoxes, 0u);
 
@@ -186,7 +212,7 @@ TEST(ColModelChecksTest, SaysByHowMuchTheBoundsMiss)
     EXPECT_EQ(checks.notices()[0],
               "2 models have vertices, spheres or boxes outside their bounds, by up to 3.000 m "
               "(1 of them with a box whose minimum lies above its maximum); the game misses "
-              "them in collision tests (first: far)");
+              "them in collision tests (first: \"far\")");
 }
 
 TEST(ColModelChecksTest, FarPlaneNoticeCountsFaces)
@@ -205,8 +231,8 @@ TEST(ColModelChecksTest, FarPlaneNoticeCountsFaces)
     std::vector<std::string> notices = checks.notices();
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_EQ(notices[1],
-              "2 faces lie in planes 256 m or more from the model's origin; the game's line "
-              "tests miss them (first in: far)");
+              "2 faces lie in planes 256 m or more from their model's origin; the game's line "
+              "tests miss them (first: \"far\")");
 }
 
 TEST(ColModelChecksTest, BoundsNoticeEndsWithTheRemedyGiven)
@@ -219,16 +245,18 @@ TEST(ColModelChecksTest, BoundsNoticeEndsWithTheRemedyGiven)
     checks.check(model);
     ASSERT_EQ(checks.notices().size(), 1u);
     EXPECT_EQ(checks.notices()[0],
-              "1 models have vertices, spheres or boxes outside their bounds, by up to 1.250 m; "
-              "the game misses them in collision tests; a remedy (first: far)");
+              "1 model has vertices, spheres or boxes outside its bounds, by up to 1.250 m; the "
+              "game misses them in collision tests; a remedy (first: \"far\")");
 }
 
 TEST(ColModelChecksTest, SlotNameHolds17Characters)
 {
-    EXPECT_EQ(ColModelChecks::slotNameNotice("abcdefghijklmnopq"), "");
-    EXPECT_EQ(ColModelChecks::slotNameNotice("abcdefghijklmnopqr"),
-              "the output name abcdefghijklmnopqr has 18 characters; the game's collision file "
-              "slots hold 17, so the name is cut when the file is registered");
+    EXPECT_TRUE(ColModelChecks::slotNameNotice("abcdefghijklmnopq").empty());
+    const CheckNotice notice = ColModelChecks::slotNameNotice("abcdefghijklmnopqr");
+    EXPECT_EQ(notice.line(),
+              "the output name \"abcdefghijklmnopqr\" has 18 characters; the game's collision "
+              "file slots hold 17, so the name is cut when the file is registered");
+    EXPECT_FALSE(notice.hasModel);
 }
 
 // The vertex and face checks as they were first written, one plain pass per vertex
@@ -519,15 +547,15 @@ TEST(ColNameTableTest, NamesTheEarlierFileOfARepeatedName)
     EXPECT_EQ(repeat.count, 2u);
     EXPECT_EQ(repeat.firstModel, "ROCK");
     EXPECT_EQ(repeat.otherFile, "a.col");
-    EXPECT_EQ(ColNameTable::notice(repeat),
+    EXPECT_EQ(ColNameTable::notice(repeat).line(),
               "2 model names are also in a.col, ignoring letter case; the game keeps only the "
-              "entry loaded last (first: ROCK)");
+              "entry loaded last (first: \"ROCK\")");
     // b.col now holds tree: a later file repeating it names b.col.
     EXPECT_EQ(table.enter("c.col", {"tree"}).otherFile, "b.col");
     // a.col written again without stone: stone is in no file now; bush is in b.col.
     EXPECT_EQ(table.enter("a.col", {"bush"}).otherFile, "b.col");
     EXPECT_EQ(table.enter("d.col", {"stone"}).count, 0u);
-    EXPECT_EQ(ColNameTable::notice(ColNameTable::Repeat{}), "");
+    EXPECT_TRUE(ColNameTable::notice(ColNameTable::Repeat{}).empty());
 }
 
 // Many names over many files, as a large run enters them: every repeat is found

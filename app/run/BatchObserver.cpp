@@ -1,22 +1,20 @@
 #include "BatchObserver.h"
 
+wxString BatchFinding::quotedModel() const
+{
+    return hasModel ? "\"" + firstModel + "\"" : wxString();
+}
+
+wxString BatchFinding::sentence() const
+{
+    return hasModel ? text + " (first: " + quotedModel() + ")" : text;
+}
+
 void BatchObserver::fileStarted(const BatchJob&, size_t, size_t) {}
 
-void BatchObserver::notice(const wxString&, const wxString&) {}
-
-void BatchObserver::checkNotice(const wxString& path, const wxString& text)
-{
-    notice(path, text);
-}
-
-void BatchObserver::skipped(const wxString& path, const wxString& text, bool)
-{
-    notice(path, text);
-}
+void BatchObserver::found(const BatchFinding&) {}
 
 void BatchObserver::listing(size_t, size_t) {}
-
-void BatchObserver::fileFailed(const wxString&, const wxString&) {}
 
 bool BatchObserver::stopRequested()
 {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <wx/translation.h>
+
 #include "ErrorText.h"
 #include "FileNames.h"
 #include "LinkChain.h"
@@ -103,10 +105,14 @@ BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing
         // writes and tells is the same at any number of workers.
         size_t from = convertFrom(jobs, 0, workers, keepGoing, summary);
         if (from < jobs.size()) {
-            observer.notice(jobs[from].source(),
-                            wxString::Format("ran short of %s; the rest of the run converts "
-                                             "one file at a time",
-                                             shortageText(shortage)));
+            BatchFinding shortNote;
+            shortNote.source = jobs[from].source();
+            shortNote.output = jobs[from].output();
+            shortNote.text = wxString::Format(_("ran short of %s; the rest of the run converts "
+                                                "one file at a time"),
+                                              shortageText(shortage));
+            shortNote.aboutRun = true;
+            observer.found(shortNote);
             convertFrom(jobs, from, 1, keepGoing, summary);
         }
     }
@@ -119,7 +125,11 @@ BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing
             syncOutputs(output);
         } catch (...) {
             ++summary.failed;
-            observer.fileFailed(displayPath(output), describeCurrentException());
+            BatchFinding failure;
+            failure.kind = BatchFinding::failure;
+            failure.output = displayPath(output);
+            failure.text = describeCurrentException();
+            observer.found(failure);
         }
     }
     summary.checkNotices = checkNotices - checkNoticesBefore;
@@ -181,7 +191,12 @@ BatchRun::Turn BatchRun::deliver(const std::vector<BatchJob>& jobs, size_t index
     }
     if (failed) {
         ++summary.failed;
-        observer.fileFailed(job.source(), failure);
+        BatchFinding finding;
+        finding.kind = BatchFinding::failure;
+        finding.output = job.output();
+        finding.source = job.source();
+        finding.text = failure;
+        observer.found(finding);
         if (!keepGoing)
             return Turn::stop;
     } else {
@@ -192,9 +207,9 @@ BatchRun::Turn BatchRun::deliver(const std::vector<BatchJob>& jobs, size_t index
         reportChecks(job, result.checks);
         auto earlier = replaced ? written.find(replacedId) : written.end();
         if (earlier != written.end()) {
-            observer.notice(job.source(),
-                            wxString::Format("replaced %s, converted before from %s",
-                                             job.output(), jobs[earlier->second].source()));
+            warn(job, wxString::Format(_("replaced %s, converted before from %s"), job.output(),
+                                       jobs[earlier->second].source()),
+                 _("the name of an earlier output"));
             written.erase(earlier);
         }
         written[result.writtenId] = index;
@@ -234,7 +249,10 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
             result.checks.boundsRemedy =
                 "--fit-bounds (or the check box \"Fit bounds to the geometry\") grows them";
         while (reader.readNext(model)) {
+            const uint64_t clampedBefore = writer.clampedComponents();
             writer.writeModel(model);
+            if (clampedBefore == 0 && writer.clampedComponents() > 0)
+                result.firstClamped = model.name.c_str();
             result.checks.check(model);
             ++result.models;
         }
@@ -243,7 +261,6 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
         result.writtenId = result.outputFile->id();
         result.bytesWritten = writer.bytesWritten();
         result.clamped = writer.clampedComponents();
-        result.truncated = writer.truncatedNames();
         result.changed = reader.counts;
     } catch (...) {
         // An output that did not convert completely is removed at once (the stream
@@ -292,6 +309,22 @@ size_t BatchRun::jobWithSource(const FileId& id, size_t jobCount) const
     return found != sources.end() && found->first == id ? found->second : jobCount;
 }
 
+void BatchRun::warn(const BatchJob& job, const wxString& text, const wxString& topic,
+                    const std::string* firstModel, bool gameCheck) const
+{
+    BatchFinding finding;
+    finding.output = job.output();
+    finding.source = job.source();
+    finding.text = text;
+    finding.topic = topic;
+    if (firstModel) {
+        finding.hasModel = true;
+        finding.firstModel = messageText(firstModel->c_str());
+    }
+    finding.gameCheck = gameCheck;
+    observer.found(finding);
+}
+
 size_t BatchRun::jobReachedThroughLink(const std::string& outputPath, size_t jobCount) const
 {
     LinkChain chain = linkChain(outputPath);
@@ -317,33 +350,51 @@ void BatchRun::refuseOwnSource(const BatchJob& job, const BatchJob& source)
 
 void BatchRun::tellLosses(const BatchJob& job, const FileResult& result) const
 {
-    if (result.clamped)
-        observer.notice(job.source(),
-                        wxString::Format("%llu vertex components outside the COL2 range "
-                                         "-256 to 255.9921875 were stored as -32768",
-                                         static_cast<unsigned long long>(result.clamped)));
-    if (result.truncated)
-        observer.notice(job.source(),
-                        wxString::Format("%u model names longer than 23 characters were cut "
-                                         "to their first 23",
-                                         result.truncated));
-    if (result.changed.unknownSphereMaterials)
-        observer.notice(job.source(),
-                        wxString::Format("%llu sphere materials the game does not know (179 or "
-                                         "more) were stored as 0, the default surface",
-                                         static_cast<unsigned long long>(
-                                             result.changed.unknownSphereMaterials)));
-    if (result.changed.grownBounds)
-        observer.notice(job.source(),
-                        wxString::Format("%llu models had their bounds grown to hold their "
-                                         "vertices, spheres and boxes",
-                                         static_cast<unsigned long long>(
-                                             result.changed.grownBounds)));
+    // Names longer than an entry holds are cut: the game checks tell that together
+    // with their being too long for the game.
+    if (result.models == 0)
+        warn(job, wxString::Format(_("holds no models: %s is empty"), job.output()),
+             _("no models"));
+    if (result.clamped) {
+        const unsigned long long clamped = result.clamped;
+        warn(job,
+             wxString::Format(wxPLURAL("%llu vertex component outside the COL2 range -256 to "
+                                       "255.9921875 m was stored as -32768: the game moves "
+                                       "the point to -256 m on that axis",
+                                       "%llu vertex components outside the COL2 range -256 to "
+                                       "255.9921875 m were stored as -32768: the game moves "
+                                       "those points to -256 m on those axes",
+                                       clamped),
+                              clamped),
+             _("vertices beyond the COL2 range"), &result.firstClamped);
+    }
+    if (result.changed.unknownSphereMaterials) {
+        const unsigned long long materials = result.changed.unknownSphereMaterials;
+        warn(job,
+             wxString::Format(wxPLURAL("%llu sphere material the game does not know (179 or "
+                                       "more) was stored as 0, the default surface",
+                                       "%llu sphere materials the game does not know (179 or "
+                                       "more) were stored as 0, the default surface",
+                                       materials),
+                              materials),
+             _("sphere materials the game does not know"));
+    }
+    if (result.changed.grownBounds) {
+        const unsigned long long grown = result.changed.grownBounds;
+        warn(job,
+             wxString::Format(wxPLURAL("%llu model had its bounds grown to hold its vertices, "
+                                       "spheres and boxes",
+                                       "%llu models had their bounds grown to hold their "
+                                       "vertices, spheres and boxes",
+                                       grown),
+                              grown),
+             _("bounds grown to hold the geometry"));
+    }
 }
 
 void BatchRun::reportChecks(const BatchJob& job, const ColModelChecks& checks)
 {
-    std::vector<std::string> lines = checks.notices();
+    std::vector<CheckNotice> notices = checks.checkNotices();
     size_t slash = job.outputPath.find_last_of("/\\");
     std::string baseName = job.outputPath.substr(slash == std::string::npos ? 0 : slash + 1);
     // Every output lies directly in the output folder: its base name tells it apart
@@ -351,14 +402,15 @@ void BatchRun::reportChecks(const BatchJob& job, const ColModelChecks& checks)
     ColNameTable::Repeat repeat = names.enter(baseName, checks.names());
     if (repeat.count)
         repeat.otherFile = joinPath(output, repeat.otherFile);
-    lines.push_back(ColNameTable::notice(repeat));
+    notices.push_back(ColNameTable::notice(repeat));
     // The game registers the file by its base name: the folder name it was named after.
     baseName.resize(baseName.size() >= 4 ? baseName.size() - 4 : 0); // ".col"
-    lines.push_back(ColModelChecks::slotNameNotice(baseName));
-    for (const std::string& line : lines) {
-        if (line.empty())
+    notices.push_back(ColModelChecks::slotNameNotice(baseName));
+    for (const CheckNotice& notice : notices) {
+        if (notice.empty())
             continue;
         ++checkNotices;
-        observer.checkNotice(job.source(), messageText(line.c_str()));
+        warn(job, messageText(notice.text.c_str()), wxGetTranslation(notice.topic),
+             notice.hasModel ? &notice.firstModel : nullptr, true);
     }
 }

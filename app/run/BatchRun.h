@@ -100,7 +100,7 @@ private:
         uint64_t models = 0;
         uint64_t bytesWritten = 0;
         uint64_t clamped = 0;
-        uint32_t truncated = 0;
+        std::string firstClamped; // the first model with a vertex component clamped
         ConversionCounts changed; // what the conversion mended in the models
         FileId writtenId; // the output's file, the same once committed
         ColModelChecks checks; // what the game would do badly with the output
@@ -123,6 +123,10 @@ private:
     // again one file at a time.
     Turn deliver(const std::vector<BatchJob>& jobs, size_t index, FileResult& result,
                  bool keepGoing, bool mayRedo, BatchSummary& summary);
+    // Tells the observer a warning about job's output.
+    void warn(const BatchJob& job, const wxString& text, const wxString& topic,
+              const std::string* firstModel = nullptr, bool gameCheck = false) const;
+    // Tells what was stored with loss, and a source that holds no models.
     void tellLosses(const BatchJob& job, const FileResult& result) const;
     // Tells what the game checks found in an output just committed.
     void reportChecks(const BatchJob& job, const ColModelChecks& checks);

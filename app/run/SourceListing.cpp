@@ -11,7 +11,12 @@ SourceListing::SourceListing(BatchObserver& runObserver) : observer(runObserver)
 
 void SourceListing::skip(const std::string& path, const std::string& text, bool lost)
 {
-    observer.skipped(displayPath(path), wxString::FromUTF8(text.c_str()), lost);
+    BatchFinding finding;
+    finding.kind = BatchFinding::skipped;
+    finding.source = displayPath(path);
+    finding.text = wxString::FromUTF8(text.c_str());
+    finding.lost = lost;
+    observer.found(finding);
 }
 
 void SourceListing::push(Folder&& folder, std::vector<Folder>& stack)

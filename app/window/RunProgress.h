@@ -6,21 +6,22 @@
 #include <wx/progdlg.h>
 #include <wx/stopwatch.h>
 
-struct BatchJob;
+#include "app/run/BatchObserver.h"
 
 // The progress dialog of a batch run in the window: the file being converted, files
 // done of files listed and a Cancel button. It appears only once the run has taken
 // longer than `delay` milliseconds, so that a small run does not flash a dialog.
 // Each update lets the toolkit repaint the windows and hear the Cancel button and a
 // close request of the main window; the run itself stays on the GUI thread.
-class RunProgress {
+class RunProgress final : public BatchObserver {
 public:
     RunProgress(wxWindow* parent, long delay);
     ~RunProgress();
     RunProgress(const RunProgress&) = delete;
     RunProgress& operator=(const RunProgress&) = delete;
 
-    void fileStarted(const BatchJob& job, size_t index, size_t total);
+    void fileStarted(const BatchJob& job, size_t index, size_t total) override;
+    bool stopRequested() override { return cancelled(); }
     // True once the user pressed Cancel (or cancel() was called); the run then stops
     // before its next file.
     bool cancelled();

@@ -7,19 +7,26 @@
 
 #include "app/run/BatchRun.h"
 
-class RunProgress;
+// One row of the result table: one finding of a run.
+struct ReportRow {
+    BatchFinding::Kind kind = BatchFinding::warning;
+    wxString output; // the output's file name (the outputs lie in the output folder)
+    wxString source; // relative to the levels folder
+    wxString text;   // what happened, one sentence with its count
+    wxString model;  // the first model concerned, quoted; "" when the finding names none
+    wxString topic;
+};
 
-// What one batch run of the window did, gathered while it works: the counts and
-// every failure, skip and notice, each as one line naming its file. Once the run is
-// over it gives the texts of the result box.
+// What one batch run of the window did, gathered while it works: the counts and every
+// failure, skip and warning as a row of the result table. It needs wxBase only, so
+// that plain tests can check it; the progress dialog is the observer it passes the
+// files and the question whether to stop on to.
 class RunReport final : public BatchObserver {
 public:
-    RunReport(const wxString& levelsPath, RunProgress& runProgress);
+    RunReport(const wxString& levelsPath, const wxString& outputPath, BatchObserver& progress);
 
     void fileStarted(const BatchJob& job, size_t index, size_t total) override;
-    void notice(const wxString& path, const wxString& text) override;
-    void skipped(const wxString& path, const wxString& text, bool lost) override;
-    void fileFailed(const wxString& path, const wxString& text) override;
+    void found(const BatchFinding& finding) override;
     bool stopRequested() override;
 
     // An error that escaped the run itself is charged to the file it was working on.
@@ -27,26 +34,42 @@ public:
     // The run is over: how many files were listed and what the run converted.
     void finished(size_t listedFiles, const BatchSummary& summary);
 
-    // The box: a headline saying what happened, the counts, and the report lines.
+    // The box: a headline saying what happened, the counts, the counts per topic
+    // ("12 outputs with models outside their bounds, 3 with long model names"), and
+    // the rows.
     wxString headline() const;
     wxString counts() const;
-    wxString details() const;
+    wxString topicCounts() const;
+    // Sorted by output name, then by source; findings of one file in the order told.
+    const std::vector<ReportRow>& rows() const;
+    // The rows as "Save report…" writes them: a line of column names, then one line
+    // per row, the columns apart by tabs.
+    wxString rowsText() const;
+    // How many findings of `kind` the run told.
+    size_t count(BatchFinding::Kind kind) const;
     bool failed() const { return failures > 0; }
-    bool hasDetails() const { return !lines.empty(); }
+    bool hasDetails() const { return !table.empty(); }
+    const wxString& outputFolder() const { return output; }
+
+    // The words of the table: "failure", "skipped", "warning".
+    static wxString kindName(BatchFinding::Kind kind);
+    // The column names, in order.
+    static std::vector<wxString> columnNames();
 
 private:
-    void add(const wxString& path, const wxString& text);
+    wxString relativeSource(const wxString& path) const;
 
     wxString levels;
-    RunProgress& progress;
-    wxString current;
-    std::vector<wxString> lines;
+    wxString output;
+    BatchObserver& progress;
+    BatchJob current;
+    mutable std::vector<ReportRow> table;
+    mutable bool sorted = true;
     size_t listed = 0;
     size_t converted = 0;
     uint64_t models = 0;
     size_t failures = 0;     // files that failed, and entries that could not be read
     size_t fileFailures = 0; // files that failed
-    size_t skips = 0;
-    size_t notices = 0;
+    size_t kinds[3] = {0, 0, 0};
     bool stopped = false;
 };

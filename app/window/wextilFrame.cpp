@@ -122,23 +122,27 @@ wextilFrame::wextilFrame(wxWindow* parent, wxWindowID id)
 {
     Create(parent, id, _("Vantrel col converter"), wxDefaultPosition, wxDefaultSize,
            wxCAPTION | wxCLOSE_BOX | wxMINIMIZE_BOX, "id");
+    // Every control lies on one panel: the frame's own background is the system's
+    // workspace colour on Windows, a panel's is that of dialogs everywhere.
+    windowPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     gridSizer = new wxGridBagSizer(0, 0);
 
-    levelsLabel = new wxStaticText(this, ID_STATICTEXT1, _("Levels folder:"), wxDefaultPosition,
-                                   wxDefaultSize, 0, "ID_STATICTEXT1");
+    // Each label is made just before its field: the order in which keyboard users
+    // and screen readers meet them.
+    levelsLabel = new wxStaticText(windowPanel, ID_STATICTEXT1, _("&Levels folder:"),
+                                   wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT1");
     gridSizer->Add(levelsLabel, wxGBPosition(0, 0), wxDefaultSpan, wxALL | wxEXPAND, 5);
-    outputLabel = new wxStaticText(this, ID_STATICTEXT2, _("Outpu folder:"), wxDefaultPosition,
-                                   wxDefaultSize, 0, "ID_STATICTEXT2");
-    gridSizer->Add(outputLabel, wxGBPosition(1, 0), wxDefaultSpan, wxALL | wxEXPAND, 5);
-
-    levelsPicker = new wxDirPickerCtrl(this, ID_DIRPICKERCTRL1, wxEmptyString,
+    levelsPicker = new wxDirPickerCtrl(windowPanel, ID_DIRPICKERCTRL1, wxEmptyString,
                                        _("Select a directory with Vantrel levels"),
                                        wxDefaultPosition, wxDefaultSize,
                                        wxDIRP_USE_TEXTCTRL | wxDIRP_DIR_MUST_EXIST,
                                        wxDefaultValidator, "ID_DIRPICKERCTRL1");
     gridSizer->Add(levelsPicker, wxGBPosition(0, 1), wxDefaultSpan,
                    wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL, 5);
-    outputPicker = new wxDirPickerCtrl(this, ID_DIRPICKERCTRL2, wxEmptyString,
+    outputLabel = new wxStaticText(windowPanel, ID_STATICTEXT2, _("&Output folder:"),
+                                   wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT2");
+    gridSizer->Add(outputLabel, wxGBPosition(1, 0), wxDefaultSpan, wxALL | wxEXPAND, 5);
+    outputPicker = new wxDirPickerCtrl(windowPanel, ID_DIRPICKERCTRL2, wxEmptyString,
                                        _("Select a directory for output"), wxDefaultPosition,
                                        wxDefaultSize, wxDIRP_USE_TEXTCTRL | wxDIRP_DIR_MUST_EXIST,
                                        wxDefaultValidator, "ID_DIRPICKERCTRL2");
@@ -148,7 +152,7 @@ wextilFrame::wextilFrame(wxWindow* parent, wxWindowID id)
     restoreFolder(levelsPicker, levelsKey);
     restoreFolder(outputPicker, outputKey);
 
-    fitBoundsBox = new wxCheckBox(this, ID_CHECKBOX1, _("Fit bounds to the geometry"),
+    fitBoundsBox = new wxCheckBox(windowPanel, ID_CHECKBOX1, _("Fit bounds to the geometry"),
                                   wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                                   "ID_CHECKBOX1");
     fitBoundsBox->SetToolTip(_("Grow each model's bounding box and sphere until they hold "
@@ -157,8 +161,8 @@ wextilFrame::wextilFrame(wxWindow* parent, wxWindowID id)
     gridSizer->Add(fitBoundsBox, wxGBPosition(2, 1), wxDefaultSpan,
                    wxALL | wxALIGN_CENTER_VERTICAL, 5);
 
-    buttonPanel = new wxPanel(this, ID_PANEL1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
-                              "ID_PANEL1");
+    buttonPanel = new wxPanel(windowPanel, ID_PANEL1, wxDefaultPosition, wxDefaultSize,
+                              wxTAB_TRAVERSAL, "ID_PANEL1");
     buttonSizer = new wxBoxSizer(wxHORIZONTAL);
     convertButton = new wxButton(buttonPanel, ID_BUTTON1, _("convert"), wxDefaultPosition,
                                  wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON1");
@@ -168,16 +172,19 @@ wextilFrame::wextilFrame(wxWindow* parent, wxWindowID id)
     buttonSizer->SetSizeHints(buttonPanel);
     gridSizer->Add(buttonPanel, wxGBPosition(3, 0), wxGBSpan(1, 2), wxEXPAND, 5);
 
-    SetSizer(gridSizer);
-    gridSizer->Fit(this);
-    gridSizer->SetSizeHints(this);
+    windowPanel->SetSizer(gridSizer);
+    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    frameSizer->Add(windowPanel, 1, wxEXPAND);
+    SetSizer(frameSizer);
+    frameSizer->Fit(this);
+    frameSizer->SetSizeHints(this);
 
     Bind(wxEVT_BUTTON, &wextilFrame::OnConvertClick, this, ID_BUTTON1);
 
     // What a user of a desktop tool expects around it: the labels name their fields
-    // for screen readers, Alt+L and Alt+O move to them, Enter in a field starts the
-    // run, the browse buttons say what they choose, a close request during a run
-    // is heard.
+    // for screen readers, Alt+L and Alt+O (the labels' underlined letters) move to
+    // them wherever the focus is, Enter in a field starts the run, the browse
+    // buttons say what they choose, a close request during a run is heard.
     labelField(levelsLabel, levelsPicker->GetTextCtrl());
     labelField(outputLabel, outputPicker->GetTextCtrl());
     levelsPicker->GetPickerCtrl()->SetToolTip(_("Choose the levels folder"));
@@ -247,7 +254,7 @@ void wextilFrame::convert(const wxString& levels, const wxString& output)
 {
     rememberChoices();
     RunProgress progress(this, progressDelay);
-    RunReport report(levels, progress);
+    RunReport report(levels, output, progress);
     bool listed = true;
     {
         ControlsDisabled busy({levelsPicker, outputPicker, fitBoundsBox, convertButton});

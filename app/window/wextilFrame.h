@@ -57,6 +57,7 @@ private:
     wxStaticText* levelsLabel;
     wxDirPickerCtrl* outputPicker;
     wxBoxSizer* buttonSizer;
+    wxPanel* windowPanel; // the one background of every control
     wxCheckBox* fitBoundsBox; // "Fit bounds to the geometry"
 
     long progressDelay = 500;

@@ -27,26 +27,23 @@ namespace {
 // Collects what a run reports, as UTF-8 text.
 class RecordingObserver final : public BatchObserver {
 public:
-    void notice(const wxString& path, const wxString& text) override
+    // Game checks are kept apart from the other warnings: most fixtures here are not
+    // clean for the game.
+    void found(const BatchFinding& finding) override
     {
-        notices.push_back(path.utf8_string() + ": " + text.utf8_string());
-    }
-    void skipped(const wxString& path, const wxString& text, bool lost) override
-    {
-        notice(path, text);
-        if (lost)
-            lostSkips.push_back(path.utf8_string() + ": " + text.utf8_string());
+        const std::string line = finding.path().utf8_string() + ": " +
+                                 finding.sentence().utf8_string();
+        findings.push_back(finding);
+        if (finding.kind == BatchFinding::failure)
+            failures.push_back(line);
+        else if (finding.gameCheck)
+            checks.push_back(line);
+        else
+            notices.push_back(line);
+        if (finding.lost)
+            lostSkips.push_back(line);
     }
     void listing(size_t folders, size_t) override { listingReports.push_back(folders); }
-    void fileFailed(const wxString& path, const wxString& text) override
-    {
-        failures.push_back(path.utf8_string() + ": " + text.utf8_string());
-    }
-    // Kept apart from the other notices: most fixtures here are not clean for the game.
-    void checkNotice(const wxString& path, const wxString& text) override
-    {
-        checks.push_back(path.utf8_string() + ": " + text.utf8_string());
-    }
 
     bool noticed(const std::string& part) const
     {
@@ -68,6 +65,7 @@ public:
     std::vector<std::string> failures;
     std::vector<size_t> listingReports;
     std::vector<std::string> checks;
+    std::vector<BatchFinding> findings;
 };
 
 wxString wx(const std::string& utf8)
@@ -399,16 +397,77 @@ TEST_F(BatchRunTest, NonAsciiFolderNamesConvert)
     EXPECT_EQ(folderEntries(tree.output()), std::vector<std::string>{"Zo\xc3\xab.col"});
 }
 
-TEST_F(BatchRunTest, LossesAreReported)
+// What a run tells about the data of one source, as the window and the command line
+// show it: counts in their singular or plural, model names quoted (an empty one as
+// ""), "first:" for the first model, a long name told once even when it is also cut.
+TEST_F(BatchRunTest, WarningsSayWhatHappenedInPlainWords)
 {
-    Tree tree;
-    SourceModel model = triangleModel(300.0f);
-    model.name = std::string(30, 'n');
-    writeFile(tree.level("A/x.col"), sourceFile({model}));
-    tree.convert();
-    EXPECT_EQ(tree.observer.notices.size(), 2u);
-    EXPECT_TRUE(tree.observer.noticed("1 vertex components outside the COL2 range"));
-    EXPECT_TRUE(tree.observer.noticed("1 model names longer than 23 characters"));
+    auto named = [](SourceModel model, const std::string& name) {
+        model.name = name;
+        return model;
+    };
+    const std::string name30(30, 'n'), name22(22, 'k');
+    const struct {
+        const char* what;
+        std::vector<SourceModel> models;
+        std::vector<std::string> warnings; // the output as OUT
+    } cases[] = {
+        {"one component clamped",
+         {named(triangleModel(300.0f), "far")},
+         {"1 vertex component outside the COL2 range -256 to 255.9921875 m was stored as "
+          "-32768: the game moves the point to -256 m on that axis (first: \"far\")",
+          "1 model has vertices, spheres or boxes outside its bounds, by up to 256.000 m; the "
+          "game misses them in collision tests; --fit-bounds (or the check box \"Fit bounds "
+          "to the geometry\") grows them (first: \"far\")"}},
+        {"components clamped in two models, the first without a name",
+         {named(triangleModel(-300.0f), ""), named(triangleModel(400.0f), "b")},
+         {"2 vertex components outside the COL2 range -256 to 255.9921875 m were stored as "
+          "-32768: the game moves those points to -256 m on those axes (first: \"\")",
+          "2 models have vertices, spheres or boxes outside their bounds, by up to 256.000 m; "
+          "the game misses them in collision tests; --fit-bounds (or the check box \"Fit "
+          "bounds to the geometry\") grows them (first: \"\")"}},
+        {"a name both cut and too long for the game",
+         {named(cleanModel("x"), name30)},
+         {"1 model name has more than 21 characters and runs into the model id (the game "
+          "reads at most 21); it has more than 23 and was cut to its first 23 when written "
+          "(first: \"" + name30 + "\")"}},
+        {"two long names, one of them cut",
+         {named(cleanModel("x"), name22), named(cleanModel("x"), name30)},
+         {"2 model names have more than 21 characters and run into the model id (the game "
+          "reads at most 21); 1 of them has more than 23 and was cut to its first 23 when "
+          "written (first: \"" + name22 + "\")"}},
+        {"faces beyond the vertices",
+         {[] {
+             SourceModel model = cleanModel("holes");
+             model.faces = {{0, 1, 7}, {7, 8, 9}};
+             return model;
+         }()},
+         {"2 faces refer to a vertex their model does not have; the game reads outside the "
+          "vertex array (first: \"holes\")"}},
+        {"a source without models", {}, {"holds no models: OUT/A.col is empty"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tree tree;
+        writeFile(tree.level("A/x.col"), sourceFile(c.models));
+        BatchSummary summary = tree.convert();
+        EXPECT_EQ(summary.files, 1u);
+        std::vector<std::string> warnings;
+        for (const BatchFinding& finding : tree.observer.findings) {
+            EXPECT_EQ(finding.kind, BatchFinding::warning);
+            EXPECT_EQ(finding.source.utf8_string(), tree.level("A/x.col"));
+            EXPECT_EQ(finding.output.utf8_string(), tree.out("A.col"));
+            EXPECT_FALSE(finding.topic.empty());
+            std::string line = finding.sentence().utf8_string();
+            for (size_t at = line.find(tree.output()); at != std::string::npos;
+                 at = line.find(tree.output()))
+                line.replace(at, tree.output().size(), "OUT");
+            // Windows joins the output's name with a backslash.
+            std::replace(line.begin(), line.end(), '\\', '/');
+            warnings.push_back(line);
+        }
+        EXPECT_EQ(warnings, c.warnings);
+    }
 }
 
 // Sphere materials past the game's surface table are stored as 0: one notice per
@@ -458,7 +517,8 @@ TEST_F(BatchRunTest, FitBoundsGrowsTheBoundsThatMissAndSaysHowMany)
     ASSERT_EQ(plain.observer.checks.size(), 1u);
     EXPECT_NE(plain.observer.checks[0].find("2 models have vertices, spheres or boxes outside "
                                             "their bounds, by up to 2.000 m; the game misses "
-                                            "them in collision tests" + remedy + " (first: loose)"),
+                                            "them in collision tests" + remedy +
+                                            " (first: \"loose\")"),
               std::string::npos)
         << plain.observer.checks[0];
 
@@ -900,12 +960,14 @@ TEST_F(BatchRunTest, ReportsTheGameChecksOfEachOutput)
     EXPECT_EQ(summary.checkNotices, 4u);
     EXPECT_TRUE(tree.observer.notices.empty());
     std::vector<std::string> expected = {
-        a + ": 1 model names repeat an earlier name of this file, ignoring letter case; the "
-            "game keeps only the entry loaded last (first: rock)",
-        a + ": 2 models have no spheres, boxes or faces and collide with nothing (first: Rock)",
-        a + ": 1 model names are also in " + tree.out("B.col") +
-            ", ignoring letter case; the game keeps only the entry loaded last (first: Rock)",
-        longName + ": the output name abcdefghijklmnopqr has 18 characters; the game's "
+        a + ": 1 model name repeats an earlier name of this file, ignoring letter case; the "
+            "game keeps only the entry loaded last (first: \"rock\")",
+        a + ": 2 models have no spheres, boxes or faces and collide with nothing (first: "
+            "\"Rock\")",
+        a + ": 1 model name is also in " + tree.out("B.col") +
+            ", ignoring letter case; the game keeps only the entry loaded last (first: "
+            "\"Rock\")",
+        longName + ": the output name \"abcdefghijklmnopqr\" has 18 characters; the game's "
                    "collision file slots hold 17, so the name is cut when the file is "
                    "registered",
     };
@@ -932,17 +994,12 @@ public:
         record("started " + std::to_string(index) + "/" + std::to_string(total) + " " +
                job.source().utf8_string());
     }
-    void notice(const wxString& path, const wxString& text) override
+    void found(const BatchFinding& finding) override
     {
-        record("notice " + path.utf8_string() + ": " + text.utf8_string());
-    }
-    void checkNotice(const wxString& path, const wxString& text) override
-    {
-        record("check " + path.utf8_string() + ": " + text.utf8_string());
-    }
-    void fileFailed(const wxString& path, const wxString& text) override
-    {
-        record("failed " + path.utf8_string() + ": " + text.utf8_string());
+        const char* kind = finding.kind == BatchFinding::failure ? "failed "
+                           : finding.gameCheck                   ? "check "
+                                                                 : "notice ";
+        record(kind + finding.path().utf8_string() + ": " + finding.sentence().utf8_string());
     }
     bool stopRequested() override
     {
@@ -1068,8 +1125,9 @@ TEST_F(BatchRunTest, SameRunWithEightWorkersAsWithOne)
                     c.stopAfter < 16);
         EXPECT_TRUE(has("notice L/F00/s1.col: replaced OUT/F00.col, converted before from "
                         "L/F00/s0.col"));
-        EXPECT_TRUE(has("check L/F01/s0.col: 1 model names are also in OUT/F00.col, ignoring "
-                        "letter case; the game keeps only the entry loaded last (first: shared)"));
+        EXPECT_TRUE(has("check L/F01/s0.col: 1 model name is also in OUT/F00.col, ignoring "
+                        "letter case; the game keeps only the entry loaded last (first: "
+                        "\"shared\")"));
         size_t expectedFiles = c.stopAfter != SIZE_MAX ? 9 : c.keepGoing ? 35 : 16;
         EXPECT_EQ(one.summary.files, expectedFiles);
         EXPECT_EQ(one.summary.stopped, c.stopAfter != SIZE_MAX);

@@ -342,7 +342,9 @@ TEST(ConvertCommandTest, ConvertsAndEndsWithOneSummaryLine)
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(readFile(tree.out("A.col")).size(), 128u + 128u);
-    EXPECT_EQ(result.out.rfind("1 files converted, 0 failed, 2 models, 256 bytes written, ", 0),
+    EXPECT_EQ(result.out.rfind("1 file converted, 0 failed, 2 models, 0 warnings, 256 bytes "
+                               "written, ",
+                               0),
               0u)
         << result.out;
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1);
@@ -420,8 +422,34 @@ TEST(ConvertCommandTest, SkippedFilesAndLossesAreToldOnStderr)
     EXPECT_NE(result.err.find(tree.level("A/p.col") + ": warning: skipped: not a regular file"),
               std::string::npos);
 #endif
-    EXPECT_NE(result.err.find(tree.level("A/x.col") + ": warning: 1 vertex components outside"),
-              std::string::npos);
+    EXPECT_NE(result.err.find(tree.level("A/x.col") + ": warning: 1 vertex component outside "
+                                                       "the COL2 range -256 to 255.9921875 m "
+                                                       "was stored as -32768: the game moves "
+                                                       "the point to -256 m on that axis "
+                                                       "(first: \"m\")\n"),
+              std::string::npos)
+        << result.err;
+    // The summary counts every warning printed: the skip, the loss, the bounds it breaks.
+    const size_t warnings = std::count_if(
+        result.err.begin(), result.err.end(), [](char c) { return c == '\n'; });
+    EXPECT_NE(result.out.find(", " + std::to_string(warnings) + " warnings, "), std::string::npos)
+        << result.out << result.err;
+}
+
+// A source without models is told: its output is an empty file.
+TEST(ConvertCommandTest, SourceWithoutModelsIsTold)
+{
+    Levels tree;
+    writeFile(tree.level("A/x.col"), sourceFile({}));
+    Result result = runConvert({tree.levels, tree.output});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, tree.level("A/x.col") + ": warning: holds no models: " +
+                              tree.out("A.col") + " is empty\n");
+    EXPECT_EQ(result.out.rfind("1 file converted, 0 failed, 0 models, 1 warning, 0 bytes written, ",
+                               0),
+              0u)
+        << result.out;
+    EXPECT_TRUE(readFile(tree.out("A.col")).empty());
 }
 
 // Names from the files reach the terminal without their control characters.
@@ -545,7 +573,7 @@ TEST(ConvertCommandTest, LinkToASourceAtAnOutputNameStaysAtAnyJobs)
                                       " of this run; it was not written and the source is "
                                       "left as it was\n")
                 << result.err;
-            EXPECT_EQ(result.out.rfind("1 files converted, 1 failed, 2 models", 0), 0u)
+            EXPECT_EQ(result.out.rfind("1 file converted, 1 failed, 2 models", 0), 0u)
                 << result.out;
             for (const auto& [path, target] : c.links)
                 EXPECT_EQ(std::filesystem::read_symlink(dir / path), target);
@@ -589,7 +617,7 @@ TEST(ConvertCommandTest, FoldersThatCannotBeExaminedFailTheRun)
             GTEST_SKIP() << "cannot drop root's rights to user " << nobody;
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_NE(result.err.find(tree.levels + c.told), std::string::npos) << result.err;
-        EXPECT_EQ(result.out.rfind("1 files converted, 0 failed", 0), 0u) << result.out;
+        EXPECT_EQ(result.out.rfind("1 file converted, 0 failed", 0), 0u) << result.out;
         EXPECT_EQ(folderEntries(tree.output), std::vector<std::string>{"A.col"});
     }
 #endif
@@ -661,6 +689,26 @@ TEST(ConvertCommandTest, ReportThatCannotBeWrittenOrMissingOutputFolderFails)
     Result missing = runConvert({empty.path(), empty / "nowhere"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, empty / "nowhere" + ": the output folder does not exist\n");
+}
+
+// A missing output folder is said once, naming it, before any file is converted
+// (the sources are not blamed for it); a dry run says it too.
+TEST(ConvertCommandTest, MissingOutputFolderIsOneMessageBeforeAnyFile)
+{
+    Levels tree;
+    writeFile(tree.level("A/x.col"), sourceFile({model(3)}));
+    writeFile(tree.level("B/y.col"), sourceFile({model(3)}));
+    for (bool dryRun : {false, true}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "run");
+        std::vector<std::string> arguments = {tree.levels, tree.dir / "nowhere"};
+        if (dryRun)
+            arguments.insert(arguments.begin(), "--dry-run");
+        Result result = runConvert(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, tree.dir / "nowhere" + ": the output folder does not exist\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(fileExists(tree.dir / "nowhere"));
+    }
 }
 
 // stderr and stdout into one file (2>&1): the lines come in the order they were told,
@@ -826,8 +874,9 @@ TEST(ConvertCommandTest, StrictEndsWithStatus1WhenACheckFindsSomething)
             arguments.insert(arguments.begin(), "--strict");
         Result result = runConvert(arguments);
         EXPECT_EQ(result.status, c.status) << result.err;
-        bool warned = result.err.find(tree.level("A/x.col") + ": warning: 1 models have no spheres, boxes or "
-                                      "faces and collide with nothing (first: m)\n") !=
+        bool warned = result.err.find(tree.level("A/x.col") +
+                                      ": warning: 1 model has no spheres, boxes or faces and "
+                                      "collides with nothing (first: \"m\")\n") !=
                       std::string::npos;
         EXPECT_EQ(warned, c.model.spheres.empty()) << result.err;
         EXPECT_EQ(folderEntries(tree.output), std::vector<std::string>{"A.col"});
@@ -887,12 +936,13 @@ TEST(ConvertCommandTest, FitBoundsGrowsTheBoundsThatMiss)
             arguments.insert(arguments.begin(), "--fit-bounds");
         Result result = runConvert(arguments);
         EXPECT_EQ(result.status, 0) << result.err;
-        const std::string grown = path + ": warning: 1 models had their bounds grown to hold "
-                                         "their vertices, spheres and boxes\n";
+        const std::string grown = path + ": warning: 1 model had its bounds grown to hold "
+                                         "its vertices, spheres and boxes\n";
         const std::string outside =
-            path + ": warning: 1 models have vertices, spheres or boxes outside their bounds, "
-                   "by up to 3.000 m; the game misses them in collision tests; --fit-bounds (or "
-                   "the check box \"Fit bounds to the geometry\") grows them (first: loose)\n";
+            path + ": warning: 1 model has vertices, spheres or boxes outside its bounds, by "
+                   "up to 3.000 m; the game misses them in collision tests; --fit-bounds (or "
+                   "the check box \"Fit bounds to the geometry\") grows them (first: "
+                   "\"loose\")\n";
         EXPECT_EQ(result.err, fit ? grown : outside);
         // The grown box reaches from -1 to 4 on x.
         std::vector<uint8_t> bytes = readFile(tree.out("A.col"));

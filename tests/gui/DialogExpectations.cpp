@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dataview.h>
 #include <wx/display.h>
 
 wxString describeDialog(wxDialog* dialog)
@@ -43,8 +44,29 @@ int ExpectResult::OnInvoked(RunResultDialog* dialog) const
     ++record->count;
     record->headline = dialog->GetHeadline();
     record->counts = dialog->GetCounts();
+    record->topicCounts = dialog->GetTopicCounts();
     record->details = dialog->GetDetails();
     record->error = dialog->IsError();
+    record->chosenSentence = dialog->GetChosenSentence();
+    record->columns.clear();
+    record->rows.clear();
+    if (wxDataViewListCtrl* table = dialog->GetTable()) {
+        for (unsigned column = 0; column < table->GetColumnCount(); ++column) {
+            record->columns.push_back(table->GetColumn(column)->GetTitle().utf8_string());
+            record->columnsSort = record->columnsSort && table->GetColumn(column)->IsSortable();
+        }
+        for (int row = 0; row < table->GetItemCount(); ++row) {
+            wxVariant kind;
+            table->GetValue(kind, unsigned(row), 0);
+            wxDataViewIconText iconText;
+            iconText << kind;
+            record->iconsShown = record->iconsShown && iconText.GetBitmapBundle().IsOk();
+            std::string line = iconText.GetText().utf8_string();
+            for (unsigned column = 1; column < table->GetColumnCount(); ++column)
+                line += " | " + table->GetTextValue(unsigned(row), column).utf8_string();
+            record->rows.push_back(line);
+        }
+    }
     record->size = dialog->GetSize();
     record->screen = wxDisplay(0u).GetClientArea();
     if (during)

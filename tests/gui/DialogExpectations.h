@@ -9,7 +9,9 @@
 #include <wx/string.h>
 
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 class StrictDialogHook;
 #define wxTEST_DIALOG_HOOK_CLASS StrictDialogHook
@@ -65,8 +67,17 @@ struct ShownResult {
     int count = 0;
     wxString headline;
     wxString counts;
+    wxString topicCounts;
     wxString details;
     bool error = false;
+    // The table: its column titles, and each row as "kind | output | source | text |
+    // model", in the order the table holds them; whether every kind cell has an
+    // icon and every column sorts.
+    std::vector<std::string> columns;
+    std::vector<std::string> rows;
+    bool iconsShown = true;
+    bool columnsSort = true;
+    wxString chosenSentence; // below the table, of the row chosen
     wxSize size;         // the box's size as it would be shown
     wxRect screen;       // the client area of the screen
 };

@@ -66,18 +66,20 @@ private:
 // Answers the file dialog of "Save report…" with Cancel and keeps its title.
 class ExpectSaveDialog : public wxExpectModalBase<wxFileDialog, ExpectSaveDialog> {
 public:
-    explicit ExpectSaveDialog(wxString& message) : seen(&message) {}
+    ExpectSaveDialog(wxString& message, wxString& folder) : seen(&message), in(&folder) {}
 
 protected:
     int OnInvoked(wxFileDialog* dialog) const override
     {
         *seen = dialog->GetMessage();
+        *in = dialog->GetDirectory();
         EXPECT_TRUE(dialog->HasFlag(wxFD_SAVE));
         return wxID_CANCEL;
     }
 
 private:
     wxString* seen;
+    wxString* in;
 };
 
 // A fresh main window for each test, destroyed afterwards.
@@ -182,8 +184,11 @@ TEST_F(wextilFrameTest, CaptionsAreThoseOfTheWindow)
     auto* outputLabel = control<wxStaticText>(wextilFrame::ID_STATICTEXT2);
     ASSERT_NE(levelsLabel, nullptr);
     ASSERT_NE(outputLabel, nullptr);
-    EXPECT_EQ(levelsLabel->GetLabel(), "Levels folder:");
-    EXPECT_EQ(outputLabel->GetLabel(), "Outpu folder:");
+    EXPECT_EQ(levelsLabel->GetLabelText(), "Levels folder:");
+    EXPECT_EQ(outputLabel->GetLabelText(), "Output folder:");
+    // The letters of Alt+L and Alt+O are the labels' mnemonics, shown underlined.
+    EXPECT_EQ(levelsLabel->GetLabel(), "&Levels folder:");
+    EXPECT_EQ(outputLabel->GetLabel(), "&Output folder:");
     ASSERT_NE(button(), nullptr);
     EXPECT_EQ(button()->GetLabel(), "convert");
     EXPECT_TRUE(button()->IsEnabled());
@@ -335,8 +340,9 @@ TEST_F(wextilFrameTest, CleanRunConvertsTheTreeAndShowsTheCounts)
     ShownResult result = clickExpectingResult();
 
     EXPECT_EQ(result.headline, "Done: 2 files converted, 3 models.");
-    EXPECT_EQ(result.counts, "2 of 2 files converted, 3 models, 0 failed, 0 skipped, 0 notices");
+    EXPECT_EQ(result.counts, "2 of 2 files converted, 3 models, 0 failed, 0 skipped, 0 warnings");
     EXPECT_TRUE(result.details.empty());
+    EXPECT_TRUE(result.rows.empty());
     EXPECT_FALSE(result.error);
     EXPECT_EQ(folderEntries(root / "out"), (std::vector<std::string>{"A.col", "B.col"}));
     std::vector<uint8_t> a = readFile(root / "out/A.col");
@@ -445,11 +451,10 @@ TEST_F(wextilFrameTest, FailingFileShowsItsPathAndMessage)
         ShownResult result = clickExpectingResult(&enabledDuringBox);
 
         EXPECT_EQ(result.headline, "A file could not be converted; the run stopped there.");
-        EXPECT_TRUE(contains(result.details, root / "levels/A/bad.col"))
-            << result.details.utf8_string();
-        EXPECT_TRUE(contains(result.details, c.message)) << result.details.utf8_string();
+        EXPECT_EQ(result.rows, std::vector<std::string>{"failure | A.col | A/bad.col | " +
+                                                        std::string(c.message) + " | "});
         EXPECT_EQ(result.counts,
-                  "0 of 1 files converted, 0 models, 1 failed, 0 skipped, 0 notices");
+                  "0 of 1 file converted, 0 models, 1 failed, 0 skipped, 0 warnings");
         EXPECT_TRUE(result.error);
         EXPECT_TRUE(enabledDuringBox);
         EXPECT_TRUE(button()->IsEnabled());
@@ -488,8 +493,9 @@ TEST_F(wextilFrameTest, FailureStopsTheRunAndKeepsEarlierOutputs)
 
     ShownResult result = clickExpectingResult();
 
-    EXPECT_TRUE(contains(result.details, root / "levels/bad.col")) << result.details.utf8_string();
-    EXPECT_EQ(result.counts, "1 of 2 files converted, 1 models, 1 failed, 0 skipped, 0 notices");
+    EXPECT_EQ(result.rows, std::vector<std::string>{
+                               "failure | levels.col | bad.col | failed reading 4 Byte from file | "});
+    EXPECT_EQ(result.counts, "1 of 2 files converted, 1 model, 1 failed, 0 skipped, 0 warnings");
     EXPECT_EQ(folderEntries(root / "out"), std::vector<std::string>{"good.col"});
     EXPECT_EQ(readFile(root / "out/good.col").size(), 128u);
     EXPECT_TRUE(button()->IsEnabled());
@@ -508,15 +514,29 @@ TEST_F(wextilFrameTest, LossIsToldOnceAtTheEnd)
 
     ShownResult result = clickExpectingResult();
 
-    EXPECT_EQ(result.headline, "The conversion finished with notices.");
+    EXPECT_EQ(result.headline, "The conversion finished with warnings.");
     // The loss, and the game check that finds the vertex outside the bounds.
-    EXPECT_EQ(result.counts, "2 of 2 files converted, 2 models, 0 failed, 0 skipped, 2 notices");
+    EXPECT_EQ(result.counts, "2 of 2 files converted, 2 models, 0 failed, 0 skipped, 2 warnings");
     EXPECT_FALSE(result.error);
-    EXPECT_TRUE(contains(result.details, root / "levels/A/far.col"))
-        << result.details.utf8_string();
-    EXPECT_TRUE(contains(result.details, "-32768")) << result.details.utf8_string();
-    EXPECT_TRUE(contains(result.details, "outside their bounds")) << result.details.utf8_string();
-    EXPECT_FALSE(contains(result.details, "near.col")) << result.details.utf8_string();
+    ASSERT_EQ(result.rows.size(), 2u);
+    EXPECT_EQ(result.rows[0].rfind("warning | A.col | A/far.col | 1 vertex component outside "
+                                   "the COL2 range",
+                                   0),
+              0u)
+        << result.rows[0];
+    EXPECT_TRUE(contains(wx(result.rows[0]), "the game moves the point to -256 m on that axis | "
+                                             "\"far\""))
+        << result.rows[0];
+    EXPECT_EQ(result.rows[1].rfind("warning | A.col | A/far.col | 1 model has vertices, spheres "
+                                   "or boxes outside its bounds",
+                                   0),
+              0u)
+        << result.rows[1];
+    EXPECT_EQ(result.topicCounts,
+              "1 output with vertices beyond the COL2 range, 1 with models outside their bounds");
+    EXPECT_TRUE(result.chosenSentence.StartsWith("A/far.col: 1 vertex component outside"));
+    EXPECT_TRUE(result.chosenSentence.EndsWith(" on that axis (first: \"far\")"))
+        << result.chosenSentence.utf8_string();
     EXPECT_EQ(folderEntries(root / "out"), (std::vector<std::string>{"A.col", "B.col"}));
     EXPECT_TRUE(button()->IsEnabled());
 }
@@ -531,9 +551,8 @@ TEST_F(wextilFrameTest, SkippedEntriesAreCountedAndListed)
 
     ShownResult result = clickExpectingResult();
 
-    EXPECT_EQ(result.counts, "1 of 1 files converted, 1 models, 0 failed, 1 skipped, 0 notices");
-    EXPECT_TRUE(contains(result.details, root / "levels/A/pipe.col: skipped: not a regular file"))
-        << result.details.utf8_string();
+    EXPECT_EQ(result.counts, "1 of 1 file converted, 1 model, 0 failed, 1 skipped, 0 warnings");
+    EXPECT_EQ(result.rows, std::vector<std::string>{"skipped |  | A/pipe.col | not a regular file | "});
 }
 
 // Many notices with long paths: the box stays within the screen, and its report
@@ -554,6 +573,7 @@ TEST_F(wextilFrameTest, ManyNoticesStayWithinTheScreenAndAllAreReported)
     ShownResult result;
     wxString reportText;
     wxString saveMessage;
+    wxString saveFolder;
     bool savedReport = false;
     wxTEST_DIALOG(click(), ExpectResult(result, [&](RunResultDialog* dialog) {
                       // The button asks where to save; the writing is the dialog's own.
@@ -567,26 +587,90 @@ TEST_F(wextilFrameTest, ManyNoticesStayWithinTheScreenAndAllAreReported)
                       savedReport = dialog->SaveReport(wx(saved));
                       reportText = dialog->ReportText();
                   }),
-                  ExpectSaveDialog(saveMessage));
+                  ExpectSaveDialog(saveMessage, saveFolder));
 
     EXPECT_EQ(result.count, 1);
     EXPECT_EQ(saveMessage, "Save report");
+    // The report is about the outputs: the dialog starts where they are.
+    EXPECT_EQ(saveFolder, wx(root / "out"));
     EXPECT_TRUE(savedReport);
     EXPECT_LE(result.size.GetHeight(), result.screen.GetHeight());
     EXPECT_LE(result.size.GetWidth(), result.screen.GetWidth());
-    EXPECT_EQ(result.details.Freq('\n'), sources - 1);
-    // Every source but the first converted replaced the output.
+    // Every source but the first converted replaced the output: one row each, sorted
+    // by source below the output's name.
+    ASSERT_EQ(result.rows.size(), size_t(sources - 1));
+    std::vector<std::string> sorted = result.rows;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(result.rows, sorted);
+    const std::string relative = folder.substr((root / "levels/").size());
     int replacing = 0;
-    for (int i = 0; i < sources; ++i)
-        replacing += contains(result.details, folder + "/x" + std::to_string(i) + ".col: replaced");
+    for (int i = 0; i < sources; ++i) {
+        const std::string source = relative + "/x" + std::to_string(i) + ".col";
+        replacing += int(std::count_if(result.rows.begin(), result.rows.end(),
+                                       [&](const std::string& row) {
+                                           return row.rfind("warning | A.col | " + source +
+                                                                " | replaced ",
+                                                            0) == 0;
+                                       }));
+    }
     EXPECT_EQ(replacing, sources - 1);
+    EXPECT_EQ(result.topicCounts, "59 outputs with the name of an earlier output");
+    // "Save report…" writes the headline, the counts and the same rows as text.
+    EXPECT_EQ(result.details.Freq('\n'), sources); // the column names, then each row
     std::vector<uint8_t> file = readFile(saved);
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(wxString::FromUTF8(reinterpret_cast<const char*>(file.data()), file.size()),
               reportText);
-    EXPECT_TRUE(reportText.StartsWith(result.headline + "\n" + result.counts + "\n\n"));
+    EXPECT_TRUE(reportText.StartsWith(result.headline + "\n" + result.counts + "\n" +
+                                      result.topicCounts + "\n\n"));
     EXPECT_TRUE(reportText.EndsWith(result.details));
     EXPECT_EQ(folderEntries(root / "out"), std::vector<std::string>{"A.col"});
+}
+
+// The result box lists one row per finding in a table: kind with its icon, output,
+// source below the levels folder, what happened, the first model quoted; sorted by
+// output, then source, whatever the listing order; every column sorts.
+TEST_F(wextilFrameTest, ResultTableListsEveryFindingByOutputThenSource)
+{
+    TempDir root;
+    SourceModel unnamed = emptyModel();
+    unnamed.name = "";
+    writeFile(root / "levels/a/Zed/x.col", sourceFile({unnamed}));
+    writeFile(root / "levels/b/Yak/x.col", sourceFile({emptyModel()}));
+    writeFile(root / "levels/c/Alpha/y.col", sourceFile({cleanModel("shared")}));
+    writeFile(root / "levels/d/Alpha/z.col", sourceFile({cleanModel("shared")}));
+    ASSERT_EQ(::mkfifo((root / "levels/p.col").c_str(), 0644), 0);
+    ::mkdir((root / "out").c_str(), 0755);
+    setPaths(root / "levels", root / "out");
+
+    ShownResult result = clickExpectingResult();
+
+    EXPECT_EQ(result.headline, "The conversion finished with warnings.");
+    EXPECT_EQ(result.counts, "4 of 4 files converted, 4 models, 0 failed, 1 skipped, 3 warnings");
+    EXPECT_EQ(result.topicCounts, "2 outputs with models that collide with nothing, 1 with the "
+                                  "name of an earlier output");
+    EXPECT_EQ(result.columns, (std::vector<std::string>{"Kind", "Output", "Source",
+                                                        "What happened", "First model"}));
+    // Which of the two Alpha sources comes first is the listing's to say.
+    ASSERT_EQ(result.rows.size(), 4u);
+    const bool cFirst = result.rows[1].find("converted before from " + root / "levels/c") !=
+                        std::string::npos;
+    const std::string later = cFirst ? "d/Alpha/z.col" : "c/Alpha/y.col";
+    const std::string earlier = cFirst ? "c/Alpha/y.col" : "d/Alpha/z.col";
+    EXPECT_EQ(result.rows,
+              (std::vector<std::string>{
+                  "skipped |  | p.col | not a regular file | ",
+                  "warning | Alpha.col | " + later + " | replaced " + root / "out/Alpha.col" +
+                      ", converted before from " + root / ("levels/" + earlier) + " | ",
+                  "warning | Yak.col | b/Yak/x.col | 1 model has no spheres, boxes or faces and "
+                  "collides with nothing | \"m\"",
+                  "warning | Zed.col | a/Zed/x.col | 1 model has no spheres, boxes or faces and "
+                  "collides with nothing | \"\"",
+              }));
+    EXPECT_TRUE(result.iconsShown);
+    EXPECT_TRUE(result.columnsSort);
+    // The first row is chosen: its whole sentence stands below the table.
+    EXPECT_EQ(result.chosenSentence, "p.col: not a regular file");
 }
 
 // Presses Cancel on the progress dialog, or closes the main window, as soon as the
@@ -650,8 +734,8 @@ TEST_F(wextilFrameTest, CancelKeepsTheFileBeingWrittenAndWritesNoOther)
     EXPECT_TRUE(pressCancel.done);
     EXPECT_TRUE(pressCancel.message.StartsWith("Converting file 1 of 3:\n"))
         << pressCancel.message.utf8_string();
-    EXPECT_EQ(result.headline, "Cancelled: 1 files converted before the stop.");
-    EXPECT_EQ(result.counts, "1 of 3 files converted, 1 models, 0 failed, 0 skipped, 0 notices");
+    EXPECT_EQ(result.headline, "Cancelled: 1 file converted before the stop.");
+    EXPECT_EQ(result.counts, "1 of 3 files converted, 1 model, 0 failed, 0 skipped, 0 warnings");
     std::vector<std::string> written = folderEntries(tree.root / "out");
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(readFile(tree.root / "out/" + written[0]).size(), 128u);
@@ -756,23 +840,68 @@ TEST_F(wextilFrameTest, AltKeysMoveToThePathFields)
 }
 
 #ifdef __WXGTK__
+// The accessibility calls of GTK and ATK, looked up in the toolkit's libraries (the
+// tests build without their headers).
+struct Atk {
+    template <typename F>
+    static F call(const char* name)
+    {
+        return reinterpret_cast<F>(::dlsym(RTLD_DEFAULT, name));
+    }
+    struct PointerArray {
+        void** pdata;
+        unsigned len;
+    };
+    void* (*mnemonicWidget)(void*) = call<void* (*)(void*)>("gtk_label_get_mnemonic_widget");
+    void* (*accessible)(void*) = call<void* (*)(void*)>("gtk_widget_get_accessible");
+    const char* (*name)(void*) = call<const char* (*)(void*)>("atk_object_get_name");
+    void* (*relations)(void*) = call<void* (*)(void*)>("atk_object_ref_relation_set");
+    int (*relationType)(const char*) = call<int (*)(const char*)>("atk_relation_type_for_name");
+    void* (*relationOfType)(void*, int) =
+        call<void* (*)(void*, int)>("atk_relation_set_get_relation_by_type");
+    PointerArray* (*targets)(void*) = call<PointerArray* (*)(void*)>("atk_relation_get_target");
+    void (*unref)(void*) = call<void (*)(void*)>("g_object_unref");
+
+    bool found() const
+    {
+        return mnemonicWidget && accessible && name && relations && relationType &&
+               relationOfType && targets && unref;
+    }
+
+    // The name a screen reader gives a field: that of the label it is labelled by.
+    std::string labelledBy(void* widget) const
+    {
+        void* set = relations(accessible(widget));
+        void* relation = set ? relationOfType(set, relationType("labelled-by")) : nullptr;
+        PointerArray* labels = relation ? targets(relation) : nullptr;
+        std::string text = labels && labels->len == 1 && name(labels->pdata[0])
+                               ? name(labels->pdata[0])
+                               : "";
+        if (set)
+            unref(set);
+        return text;
+    }
+};
+
 // A screen reader reads each path field by its label: GTK's mnemonic widget of the
-// label is the field's entry (the "labelled by" relation of the field).
+// label is the field's entry, and the entry's accessible object is labelled by the
+// label's, which is named with the label's text.
 TEST_F(wextilFrameTest, LabelsNameTheirFields)
 {
-    using MnemonicWidget = void* (*)(void*);
-    auto mnemonicWidget =
-        reinterpret_cast<MnemonicWidget>(::dlsym(RTLD_DEFAULT, "gtk_label_get_mnemonic_widget"));
-    ASSERT_NE(mnemonicWidget, nullptr);
+    Atk atk;
+    ASSERT_TRUE(atk.found());
     const struct {
         wxWindowID label;
         wxDirPickerCtrl* picker;
-    } cases[] = {{wextilFrame::ID_STATICTEXT1, levelsPicker()},
-                 {wextilFrame::ID_STATICTEXT2, outputPicker()}};
+        const char* name;
+    } cases[] = {{wextilFrame::ID_STATICTEXT1, levelsPicker(), "Levels folder:"},
+                 {wextilFrame::ID_STATICTEXT2, outputPicker(), "Output folder:"}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         wxStaticText* label = control<wxStaticText>(c.label);
-        SCOPED_TRACE(label->GetLabel().utf8_string());
-        EXPECT_EQ(mnemonicWidget(label->GetHandle()), c.picker->GetTextCtrl()->GetHandle());
+        void* field = c.picker->GetTextCtrl()->GetHandle();
+        EXPECT_EQ(atk.mnemonicWidget(label->GetHandle()), field);
+        EXPECT_EQ(atk.labelledBy(field), c.name);
     }
 }
 #endif
@@ -806,7 +935,7 @@ TEST_F(wextilFrameTest, FitBoundsCheckBoxGrowsTheBoundsThatMiss)
     setPaths(root / "levels", root / "out");
 
     ShownResult plain = clickExpectingResult();
-    EXPECT_TRUE(contains(plain.details, "outside their bounds")) << plain.details.utf8_string();
+    EXPECT_TRUE(contains(plain.details, "outside its bounds")) << plain.details.utf8_string();
     EXPECT_TRUE(contains(plain.details, "Fit bounds to the geometry")) << plain.details.utf8_string();
     std::vector<uint8_t> before = readFile(root / "out/A.col");
 
@@ -816,9 +945,9 @@ TEST_F(wextilFrameTest, FitBoundsCheckBoxGrowsTheBoundsThatMiss)
     wxTEST_DIALOG(click(), ExpectResult(fitted, [&](RunResultDialog*) {
                       enabledDuringRun = fitBoundsBox()->IsEnabled();
                   }));
-    EXPECT_TRUE(contains(fitted.details, "1 models had their bounds grown"))
+    EXPECT_TRUE(contains(fitted.details, "1 model had its bounds grown"))
         << fitted.details.utf8_string();
-    EXPECT_FALSE(contains(fitted.details, "outside their bounds")) << fitted.details.utf8_string();
+    EXPECT_FALSE(contains(fitted.details, "outside its bounds")) << fitted.details.utf8_string();
     std::vector<uint8_t> after = readFile(root / "out/A.col");
     ASSERT_EQ(after.size(), before.size());
     EXPECT_NE(after, before);

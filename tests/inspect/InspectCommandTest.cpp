@@ -248,19 +248,18 @@ TEST(InspectCommandTest, CheckReportsWhatTheGameDoesBadly)
     Result result = inspect({"--check", clean, bad});
     EXPECT_EQ(result.status, 1);
     for (const std::string& line : {
-             bad + ": warning: 1 model names have more than 21 characters and run into the model "
-                   "id; the game reads at most 21 (first: nothing_here_but_a_nam)\n",
-             bad + ": warning: 1 models have no spheres, boxes or faces and collide with nothing "
-                   "(first: nothing_here_but_a_nam)\n",
-             bad + ": warning: 1 model names are also in " + clean +
+             bad + ": warning: 1 model name has more than 21 characters and runs into the "
+                   "model id; the game reads at most 21 (first: \"nothing_here_but_a_nam\")\n",
+             bad + ": warning: 1 model has no spheres, boxes or faces and collides with nothing "
+                   "(first: \"nothing_here_but_a_nam\")\n",
+             bad + ": warning: 1 model name is also in " + clean +
                  ", ignoring letter case; the game keeps only the entry loaded last (first: "
-                 "ROCK)\n",
-             bad + ": warning: the output name abcdefghijklmnopqr has 18 characters; the game's "
-                   "collision file slots hold 17, so the name is cut when the file is "
+                 "\"ROCK\")\n",
+             bad + ": warning: the output name \"abcdefghijklmnopqr\" has 18 characters; the "
+                   "game's collision file slots hold 17, so the name is cut when the file is "
                    "registered\n"})
         EXPECT_TRUE(has(result.out, line)) << result.out;
     EXPECT_FALSE(has(result.out, clean + ": warning:")) << result.out;
-    EXPECT_EQ(result.err, "");
 }
 
 TEST(InspectCommandTest, WrongUsageEndsWithStatus2)

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/window/RunReport.h"
+
+namespace {
+
+// Stands for the progress dialog: never asks to stop.
+class NoProgress final : public BatchObserver {};
+
+struct ReportOfARun {
+    NoProgress progress;
+    RunReport report{"/levels", "/out", progress};
+
+    void warn(const char* output, const char* source, const char* text, const char* topic,
+              const char* model = nullptr)
+    {
+        BatchFinding finding;
+        finding.output = output;
+        finding.source = source;
+        finding.text = text;
+        finding.topic = topic;
+        finding.hasModel = model != nullptr;
+        finding.firstModel = model ? model : "";
+        report.found(finding);
+    }
+    void skip(const char* path, const char* text, bool lost)
+    {
+        BatchFinding finding;
+        finding.kind = BatchFinding::skipped;
+        finding.source = path;
+        finding.text = text;
+        finding.lost = lost;
+        report.found(finding);
+    }
+    void fail(const char* output, const char* source, const char* text)
+    {
+        BatchFinding finding;
+        finding.kind = BatchFinding::failure;
+        finding.output = output;
+        finding.source = source;
+        finding.text = text;
+        report.found(finding);
+    }
+};
+
+BatchSummary converted(size_t files, uint64_t models)
+{
+    BatchSummary summary;
+    summary.files = files;
+    summary.models = models;
+    return summary;
+}
+
+std::string rowText(const ReportRow& row)
+{
+    return (RunReport::kindName(row.kind) + " | " + row.output + " | " + row.source + " | " +
+            row.text + " | " + row.model)
+        .utf8_string();
+}
+
+// The table lists the findings by output name, then by source; one file's findings
+// stay in the order told. Sources are shown below the levels folder, outputs by
+// their name, model names quoted (an empty one as ""), skips without repeating
+// their kind.
+TEST(RunReportTest, RowsAreSortedByOutputThenSource)
+{
+    ReportOfARun run;
+    run.skip("/levels/A/pipe.col", "skipped: not a regular file", false);
+    run.warn("/out/harbour.col", "/levels/z/harbour/x.col", "1 model has no spheres",
+             "models that collide with nothing", "");
+    run.warn("/out/dock.col", "/levels/dock/y.col", "2 model names repeat", "repeated", "u");
+    run.warn("/out/dock.col", "/levels/dock/y.col", "3 faces are degenerate", "degenerate", "v");
+    run.warn("/out/harbour.col", "/levels/a/harbour/x.col", "replaced /out/harbour.col",
+             "the name of an earlier output");
+    run.fail("/out/bad.col", "/levels/bad/b.col", "failed reading 4 Byte from file");
+    run.report.finished(5, converted(4, 9));
+
+    std::vector<std::string> rows;
+    for (const ReportRow& row : run.report.rows())
+        rows.push_back(rowText(row));
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "skipped |  | A/pipe.col | not a regular file | ",
+                        "failure | bad.col | bad/b.col | failed reading 4 Byte from file | ",
+                        "warning | dock.col | dock/y.col | 2 model names repeat | \"u\"",
+                        "warning | dock.col | dock/y.col | 3 faces are degenerate | \"v\"",
+                        "warning | harbour.col | a/harbour/x.col | replaced /out/harbour.col | ",
+                        "warning | harbour.col | z/harbour/x.col | 1 model has no spheres | \"\"",
+                    }));
+    EXPECT_EQ(run.report.rowsText().BeforeFirst('\n'),
+              "Kind\tOutput\tSource\tWhat happened\tFirst model");
+    EXPECT_EQ(run.report.rowsText().Freq('\n'), 7);
+    EXPECT_NE(run.report.rowsText().Find(
+                  "warning\tdock.col\tdock/y.col\t2 model names repeat\t\"u\"\n"),
+              wxNOT_FOUND);
+}
+
+// The counts name each kind of finding, and the topics of the warnings with how many
+// outputs have each, the most frequent first.
+TEST(RunReportTest, CountsEachKindAndTopic)
+{
+    ReportOfARun run;
+    run.skip("/levels/locked", "skipped: the folder cannot be opened", true);
+    run.warn("/out/a.col", "/levels/a/x.col", "t", "long model names", "n");
+    run.warn("/out/b.col", "/levels/b/x.col", "t", "models outside their bounds", "n");
+    run.warn("/out/c.col", "/levels/c/x.col", "t", "models outside their bounds", "n");
+    run.warn("/out/c.col", "/levels/c/x.col", "t", "long model names", "n");
+    run.warn("/out/d.col", "/levels/d/x.col", "t", "models outside their bounds", "n");
+    // How the run went is listed but not counted: the counts are those of one job.
+    BatchFinding shortNote;
+    shortNote.source = "/levels/d/x.col";
+    shortNote.text = "ran short of disk space; the rest of the run converts one file at a time";
+    shortNote.aboutRun = true;
+    run.report.found(shortNote);
+    run.report.finished(4, converted(4, 12));
+    EXPECT_EQ(run.report.rows().size(), 7u);
+
+    EXPECT_EQ(run.report.count(BatchFinding::failure), 0u);
+    EXPECT_EQ(run.report.count(BatchFinding::skipped), 1u);
+    EXPECT_EQ(run.report.count(BatchFinding::warning), 5u);
+    EXPECT_TRUE(run.report.failed()); // the lost folder
+    EXPECT_EQ(run.report.headline(), "Not everything below the levels folder could be read.");
+    EXPECT_EQ(run.report.counts(),
+              "4 of 4 files converted, 12 models, 1 failed, 1 skipped, 5 warnings");
+    EXPECT_EQ(run.report.topicCounts(),
+              "3 outputs with models outside their bounds, 2 with long model names");
+}
+
+// Counts take the singular for one: "1 file", "1 model", "1 warning", "1 output".
+TEST(RunReportTest, CountsTakeTheirPluralForm)
+{
+    const struct {
+        size_t files;
+        uint64_t models;
+        int warnings;
+        const char* headline;
+        const char* counts;
+        const char* topics;
+    } cases[] = {
+        {1, 1, 0, "Done: 1 file converted, 1 model.", "1 of 1 file converted, 1 model, 0 failed, "
+                                                      "0 skipped, 0 warnings", ""},
+        {2, 0, 0, "Done: 2 files converted, 0 models.", "2 of 2 files converted, 0 models, "
+                                                        "0 failed, 0 skipped, 0 warnings", ""},
+        {1, 3, 1, "The conversion finished with warnings.",
+         "1 of 1 file converted, 3 models, 0 failed, 0 skipped, 1 warning",
+         "1 output with long model names"},
+        {2, 2, 2, "The conversion finished with warnings.",
+         "2 of 2 files converted, 2 models, 0 failed, 0 skipped, 2 warnings",
+         "2 outputs with long model names"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.counts);
+        ReportOfARun run;
+        for (int i = 0; i < c.warnings; ++i)
+            run.warn(i ? "/out/b.col" : "/out/a.col", "/levels/a/x.col", "t",
+                     "long model names");
+        run.report.finished(c.files, converted(c.files, c.models));
+        EXPECT_EQ(run.report.headline(), c.headline);
+        EXPECT_EQ(run.report.counts(), c.counts);
+        EXPECT_EQ(run.report.topicCounts(), c.topics);
+    }
+}
+
+TEST(RunReportTest, CancelledRunSaysHowManyConverted)
+{
+    for (size_t files : {1, 2}) {
+        ReportOfARun run;
+        BatchSummary summary = converted(files, files);
+        summary.stopped = true;
+        run.report.finished(3, summary);
+        EXPECT_EQ(run.report.headline(),
+                  files == 1 ? "Cancelled: 1 file converted before the stop."
+                             : "Cancelled: 2 files converted before the stop.");
+    }
+}
+
+TEST(RunReportTest, SkipThatLosesNothingIsNoFailure)
+{
+    ReportOfARun run;
+    run.skip("/levels/A/pipe.col", "skipped: not a regular file", false);
+    run.report.finished(1, converted(1, 1));
+
+    EXPECT_FALSE(run.report.failed());
+    EXPECT_EQ(run.report.headline(), "The conversion finished with warnings.");
+}
+
+// Without any source, skips below the levels folder are still listed and counted.
+TEST(RunReportTest, NoSourcesWithSkipsListsThem)
+{
+    ReportOfARun run;
+    run.skip("/levels/x.col", "skipped: not a regular file", false);
+    run.report.finished(0, BatchSummary());
+
+    EXPECT_EQ(run.report.headline(), "No *.col files were found below /levels.");
+    EXPECT_EQ(run.report.counts(),
+              "0 of 0 files converted, 0 models, 0 failed, 1 skipped, 0 warnings");
+    ASSERT_EQ(run.report.rows().size(), 1u);
+    EXPECT_EQ(run.report.rows()[0].source, "x.col");
+}
+
+// An error that escaped the run is charged to the file it was working on; a failure
+// of the output folder itself names the folder.
+TEST(RunReportTest, EscapedErrorNamesTheCurrentFile)
+{
+    ReportOfARun run;
+    BatchJob job;
+    job.sourcePath = "/levels/A/x.col";
+    job.outputPath = "/out/A.col";
+    run.report.fileStarted(job, 0, 2);
+    run.report.escaped("out of memory");
+    run.fail("/out", "", "the outputs cannot be written to the disk");
+    run.report.finished(2, BatchSummary());
+
+    EXPECT_EQ(run.report.headline(), "A file could not be converted; the run stopped there.");
+    ASSERT_EQ(run.report.rows().size(), 2u);
+    EXPECT_EQ(rowText(run.report.rows()[0]),
+              "failure | /out |  | the outputs cannot be written to the disk | ");
+    EXPECT_EQ(rowText(run.report.rows()[1]), "failure | A.col | A/x.col | out of memory | ");
+}
+
+} // namespace
