@@ -22,9 +22,13 @@ public:
     // Collision files are registered by base name into slots whose name field is 18
     // bytes with its zero in San Andreas (20 in Vice City): the shorter one counts.
     static constexpr size_t slotNameLength = 17;
-    // Bounds may miss a point by this much (metres) before it counts as outside:
-    // floats and the sphere's square root round.
-    static constexpr float boundsTolerance = 0.001f;
+    // Bounds may miss a point by this much (metres) before it counts as outside.
+    // Packing a vertex to 1/128 m truncates it toward zero, which can take a vertex
+    // of tight float bounds up to one step outside on each axis (1.35 cm in all, the
+    // sphere's reach), and floats and the sphere's square root round by about 1 mm
+    // more. A miss that small changes nothing the game does, and telling it would
+    // warn about nearly every converted file; fitting the bounds still closes it.
+    static constexpr float boundsTolerance = 0.015f;
 
     enum Kind {
         longName,        // 22 characters or more run into the model id

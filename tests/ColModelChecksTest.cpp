@@ -88,6 +88,13 @@ const Case cases[] = {
      true, 0.5f},
     {"VertexBeyondTheSphere", ColModelChecks::outsideBounds, 1,
      {[](ColModel& m) { m.boundingSphere.radius = 1; }}, true, 0.5f},
+    // 2.01 packs to 2.0078 (257/128): a miss that packing a vertex of tight float
+    // bounds gives, and too small for the game to show, is not told; 2.03 packs to
+    // 2.0234 and is.
+    {"VertexAStepOfFixedPointBeyondTheBox", ColModelChecks::outsideBounds, 0,
+     {withVertex({0, 2.01f, 0})}},
+    {"VertexTwoCentimetresBeyondTheBox", ColModelChecks::outsideBounds, 1,
+     {withVertex({0, 2.03f, 0})}, true, 0.0234375f},
     {"VertexFurthestBeyondTheSphere", ColModelChecks::outsideBounds, 1,
      {[](ColModel& m) { m.boundingSphere.radius = 1, m.vertices.data[2] = {0, 1.75f, 0}; }},
      true, 0.75f},
