@@ -97,6 +97,14 @@ std::string longNameText(const ColModelChecks::Finding& finding)
 
 } // namespace
 
+bool ColModelChecks::withinOrigin(const ColModelScan::Reach& reach, float radius)
+{
+    float squared = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        squared += std::max(reach.low[axis] * reach.low[axis], reach.high[axis] * reach.high[axis]);
+    return squared < radius * radius;
+}
+
 std::string ColModelChecks::lowerCase(const std::string& name)
 {
     std::string lower(name);
@@ -160,7 +168,11 @@ void ColModelChecks::check(const ColModel& model, bool packed)
             ++finding.invertedBoxes;
     }
     checkFaces(model, vertices, packed);
-    checkFacePlanes(model, vertices);
+    // A face's plane lies no farther from the origin than any of its corners, so
+    // where every packed vertex lies within 255 m of the origin no plane reaches
+    // 256 m, float rounding included, and the pass over the planes finds nothing.
+    if (!(packed && vertexCount && withinOrigin(reach, 255.0f)))
+        checkFacePlanes(model, vertices);
     if (model.spheres.count == 0 && model.boxes.count == 0 && model.faces.count == 0)
         found(nothingToCollide, model);
 }

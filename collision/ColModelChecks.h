@@ -79,6 +79,8 @@ private:
     void checkFaces(const ColModel& model, const float* vertices, bool packed);
     // `vertices` as for checkFaces.
     void checkFacePlanes(const ColModel& model, const float* vertices);
+    // Whether every vertex of the reach lies within `radius` of the model's origin.
+    static bool withinOrigin(const ColModelScan::Reach& reach, float radius);
     Finding findings[kindCount];
     std::vector<std::string> modelNames;
     std::unordered_set<std::string> seenNames; // lower-cased
