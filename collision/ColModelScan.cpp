@@ -18,6 +18,28 @@ namespace {
 
 constexpr float unit = 1.0f / FixPointVector<3, 128>::scale; // a power of two: exact
 
+#if defined(WEXTIL_SCAN_SSE2) || defined(WEXTIL_SCAN_AVX2)
+// Takes the lanes of the block passes into the reach: `lows` and `highs` are three
+// registers of `lanes` floats each, where lane k of register r holds axis
+// (r + k % 4) % 3 (in each four-lane half of a wider register), and `far` holds
+// one squared distance a lane.
+void foldLanes(Reach& reach, const float* lows, const float* highs, const float* far, int lanes)
+{
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < lanes; ++k) {
+            int axis = (r + k % 4) % 3;
+            if (lows[r * lanes + k] < reach.low[axis])
+                reach.low[axis] = lows[r * lanes + k];
+            if (highs[r * lanes + k] > reach.high[axis])
+                reach.high[axis] = highs[r * lanes + k];
+        }
+    for (int k = 0; k < lanes; ++k)
+        if (far[k] > reach.furthestSquared)
+            reach.furthestSquared = far[k];
+}
+
+#endif
+
 // Takes one vertex into the reach. The squared distance is summed in the order of
 // the check's formula, (dx² + dy²) + dz²: floats round after each step.
 inline void include(Reach& reach, float x, float y, float z, const Vertex& centre)
@@ -165,17 +187,7 @@ Reach packVerticesSse2(float* stored, const Vertex* source, uint32_t n, const Ve
             _mm_store_ps(highs[r], high[r]);
         }
         _mm_store_ps(far, furthest);
-        for (int r = 0; r < 3; ++r)
-            for (int k = 0; k < 4; ++k) {
-                int axis = (r + k) % 3;
-                if (lows[r][k] < reach.low[axis])
-                    reach.low[axis] = lows[r][k];
-                if (highs[r][k] > reach.high[axis])
-                    reach.high[axis] = highs[r][k];
-            }
-        for (float squared : far)
-            if (squared > reach.furthestSquared)
-                reach.furthestSquared = squared;
+        foldLanes(reach, lows[0], highs[0], far, 4);
     }
     for (uint32_t i = 4 * blocks; i < n; ++i)
         packOne(stored + 3 * size_t(i), &source[i].x, reach, centre);
@@ -302,17 +314,7 @@ __attribute__((target("avx2"))) Reach packVerticesAvx2(float* stored, const Vert
             _mm256_store_ps(highs[r], high[r]);
         }
         _mm256_store_ps(far, furthest);
-        for (int r = 0; r < 3; ++r)
-            for (int k = 0; k < 8; ++k) {
-                int axis = (r + k % 4) % 3;
-                if (lows[r][k] < reach.low[axis])
-                    reach.low[axis] = lows[r][k];
-                if (highs[r][k] > reach.high[axis])
-                    reach.high[axis] = highs[r][k];
-            }
-        for (float squared : far)
-            if (squared > reach.furthestSquared)
-                reach.furthestSquared = squared;
+        foldLanes(reach, lows[0], highs[0], far, 8);
     }
     for (uint32_t i = 8 * blocks; i < n; ++i)
         packOne(stored + 3 * size_t(i), &source[i].x, reach, centre);

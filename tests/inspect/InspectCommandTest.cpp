@@ -6,7 +6,7 @@
 
 #include "GTAColFixtures.h"
 #include "JsonValue.h"
-#include "inspect/InspectCommand.h"
+#include "InspectRun.h"
 
 #ifdef _WIN32
 #include "app/run/windows/FileInformation.h"
@@ -22,26 +22,6 @@ std::string missingFileReason()
 #else
     return std::strerror(ENOENT);
 #endif
-}
-
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-Result inspect(const std::vector<std::string>& arguments)
-{
-    std::ostringstream out, err;
-    Result result;
-    result.status = runInspectCommand(arguments, out, err);
-    result.out = out.str();
-    result.err = err.str();
-    return result;
-}
-
-bool has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
 }
 
 // One entry of each version: sizes 240, 216 and 272 bytes.
@@ -72,7 +52,7 @@ TEST(InspectCommandTest, ListsEveryEntryOfAMixedFile)
 {
     TempDir dir;
     std::string path = dir.writeFile("mixed.col", mixedFile().bytes);
-    Result result = inspect({path});
+    InspectResult result = inspect({path});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(has(result.out, path + ": GTA collision file, 3 entries\n")) << result.out;
@@ -93,7 +73,7 @@ TEST(InspectCommandTest, ListsASourceFile)
 {
     TempDir dir;
     std::string path = dir.writeFile("level.col", twoSourceModels().bytes);
-    Result result = inspect({path});
+    InspectResult result = inspect({path});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(has(result.out, path + ": Vantrel source file, 2 entries\n")) << result.out;
     EXPECT_TRUE(has(result.out, "  0  source  \"first\"  at 4, 68 bytes: 0 spheres, 0 boxes, "
@@ -132,14 +112,14 @@ TEST(InspectCommandTest, DamagedFileShowsTheEntriesBeforeTheDamage)
         TempDir dir;
         std::string path = dir.writeFile("damaged.col", c.bytes.bytes);
         // The listing on stdout, the damage on stderr alone.
-        Result result = inspect({path});
+        InspectResult result = inspect({path});
         EXPECT_EQ(result.status, 1);
         EXPECT_TRUE(has(result.out, "  0  ")) << result.out;
         EXPECT_FALSE(has(result.out, "  1  ")) << result.out;
         EXPECT_FALSE(has(result.out, "damaged at")) << result.out;
         EXPECT_EQ(result.err, path + ": " + c.damage);
         // The JSON document keeps its damage, and stderr tells it too.
-        Result json = inspect({"--json", path});
+        InspectResult json = inspect({"--json", path});
         EXPECT_EQ(json.status, 1);
         EXPECT_EQ(JsonValue::parse(json.out)["files"][0]["damage"]["entry"].value, 1);
         EXPECT_EQ(json.err, path + ": " + c.damage);
@@ -149,7 +129,7 @@ TEST(InspectCommandTest, DamagedFileShowsTheEntriesBeforeTheDamage)
 TEST(InspectCommandTest, FileThatCannotBeOpenedIsOneLineOnStderr)
 {
     TempDir dir;
-    Result result = inspect({dir / "missing.col"});
+    InspectResult result = inspect({dir / "missing.col"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, dir / "missing.col" + ": failed to open file " + dir / "missing.col" +
@@ -162,11 +142,11 @@ TEST(InspectCommandTest, EmptyFileIsACollisionFileWithNoEntries)
 {
     TempDir dir;
     std::string path = dir.writeFile("empty.col", {});
-    Result result = inspect({"--check", path});
+    InspectResult result = inspect({"--check", path});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, path + ": GTA collision file, 0 entries\n");
     EXPECT_EQ(result.err, "");
-    Result json = inspect({"--json", path});
+    InspectResult json = inspect({"--json", path});
     EXPECT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(json.err, "");
     JsonValue file = JsonValue::parse(json.out)["files"][0];
@@ -185,7 +165,7 @@ TEST(InspectCommandTest, JsonParsesBackToTheListing)
     std::string damaged = dir.writeFile("cut.col", cut.bytes);
     std::string missing = dir / "missing.col";
 
-    Result result = inspect({"--json", mixed, damaged, missing});
+    InspectResult result = inspect({"--json", mixed, damaged, missing});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, damaged + ": damaged at entry 0, offset 0: the entry's size 208 runs "
                                     "past the end of the file (207 bytes left)\n" +
@@ -240,12 +220,12 @@ TEST(InspectCommandTest, CheckReportsWhatTheGameDoesBadly)
         "abcdefghijklmnopqr.col",
         Bytes().append(col23Entry(fullFixture("ROCK"), 2)).append(col1Entry(empty)).bytes);
 
-    Result alone = inspect({"--check", clean});
+    InspectResult alone = inspect({"--check", clean});
     EXPECT_EQ(alone.status, 0) << alone.out;
     EXPECT_FALSE(has(alone.out, "warning:")) << alone.out;
     EXPECT_EQ(inspect({clean, bad}).status, 0); // without --check nothing is checked
 
-    Result result = inspect({"--check", clean, bad});
+    InspectResult result = inspect({"--check", clean, bad});
     EXPECT_EQ(result.status, 1);
     for (const std::string& line : {
              bad + ": warning: 1 model name has more than 21 characters and runs into the "
@@ -264,13 +244,13 @@ TEST(InspectCommandTest, CheckReportsWhatTheGameDoesBadly)
 
 TEST(InspectCommandTest, WrongUsageEndsWithStatus2)
 {
-    Result none = inspect({});
+    InspectResult none = inspect({});
     EXPECT_EQ(none.status, 2);
     EXPECT_TRUE(has(none.err, "usage: wextil-inspect")) << none.err;
-    Result unknown = inspect({"--frobnicate", "x.col"});
+    InspectResult unknown = inspect({"--frobnicate", "x.col"});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_TRUE(has(unknown.err, "unknown option --frobnicate")) << unknown.err;
-    Result help = inspect({"--help"});
+    InspectResult help = inspect({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(has(help.out, "--check")) << help.out;
 }

@@ -17,29 +17,9 @@
 #include "GTAColFixtures.h"
 #include "JsonValue.h"
 #include "SvgReader.h"
-#include "inspect/InspectCommand.h"
+#include "InspectRun.h"
 
 namespace {
-
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-Result inspect(const std::vector<std::string>& arguments)
-{
-    std::ostringstream out, err;
-    Result result;
-    result.status = runInspectCommand(arguments, out, err);
-    result.out = out.str();
-    result.err = err.str();
-    return result;
-}
-
-bool has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 const std::string fffd = "\xEF\xBF\xBD";
 
@@ -86,12 +66,12 @@ TEST(InspectOutputTest, TextsFromTheFilesAreValidUtf8InEveryPrinter)
         std::string path = dir.writeFile("n" + c.bytes + ".col",
                                          col23Entry(fullFixture(c.bytes), 2).bytes);
         std::string shownPath = dir.path() + "/n" + c.text + ".col";
-        Result text = inspect({path});
+        InspectResult text = inspect({path});
         EXPECT_EQ(text.status, 0) << text.err;
         EXPECT_TRUE(has(text.out, shownPath + ": GTA collision file, 1 entries\n")) << text.out;
         EXPECT_TRUE(has(text.out, "  COL2  \"" + c.text + "\"")) << text.out;
 
-        Result json = inspect({"--json", path});
+        InspectResult json = inspect({"--json", path});
         try {
             JsonValue file = JsonValue::parse(json.out)["files"][0];
             EXPECT_EQ(file["entries"][0]["name"].text, c.json);
@@ -120,7 +100,7 @@ TEST(InspectOutputTest, OnlyRegularFilesAreRead)
     for (const std::string& path : {fifo, std::string("/dev/zero")}) {
         SCOPED_TRACE(path);
         for (bool json : {false, true}) {
-            Result result = json ? inspect({"--json", path}) : inspect({path});
+            InspectResult result = json ? inspect({"--json", path}) : inspect({path});
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(result.err, path + ": file " + path + " is not a regular file\n");
             if (json)
@@ -142,7 +122,7 @@ TEST(InspectOutputTest, PaddingIsReadInBoundedPieces)
     std::filesystem::resize_file(path, entry.size() + padding);
 
     AllocationWatch watch;
-    Result result = inspect({path});
+    InspectResult result = inspect({path});
     EXPECT_LT(watch.largest(), size_t(1) << 20);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(has(result.out, ": GTA collision file, 1 entries\n")) << result.out;
@@ -155,7 +135,7 @@ TEST(InspectOutputTest, PaddingIsReadInBoundedPieces)
         std::fputc(1, file);
         std::fclose(file);
     }
-    Result damaged = inspect({path});
+    InspectResult damaged = inspect({path});
     EXPECT_EQ(damaged.status, 1);
     EXPECT_TRUE(has(damaged.err, "damaged at entry 1, offset " + std::to_string(entry.size()) +
                                      ": unknown entry type 00 00 00 00"))
