@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,9 @@ void bufferReportWhenNotATerminal()
         std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
 }
 
-// Errors and notices go to stderr, one line each; progress only on a terminal.
+// Errors and notices go to stderr, one line each; progress only on a terminal. The
+// listing's progress comes from the listing's own thread while files convert: every
+// line on stderr is written holding `printing`.
 class ConsoleObserver final : public BatchObserver {
 public:
     ConsoleObserver()
@@ -93,23 +96,31 @@ public:
     {
     }
 
-    // Shown once the listing has taken more than a moment.
+    // Shown once the listing has taken more than a moment, until the first file
+    // starts: from then on the files' progress counts the files listed so far.
     void listing(size_t folders, size_t sources) override
     {
         if (!progress || std::chrono::steady_clock::now() - listingStart < std::chrono::seconds(1))
             return;
-        clearProgress();
+        std::lock_guard<std::mutex> hold(printing);
+        if (filesStarted)
+            return;
+        clearProgressLine();
         std::fprintf(stderr, "listing: %zu folders, %zu sources", folders, sources);
         std::fflush(stderr);
         progressShown = true;
     }
 
-    void fileStarted(const BatchJob& job, size_t index, size_t total) override
+    void fileStarted(const BatchJob& job, size_t index, size_t total, bool allListed) override
     {
+        std::lock_guard<std::mutex> hold(printing);
+        filesStarted = true;
         if (!progress)
             return;
-        clearProgress();
-        wxString line = wxString::Format("[%zu/%zu] %s", index + 1, total, job.source());
+        clearProgressLine();
+        wxString line = allListed ? wxString::Format("[%zu/%zu] %s", index + 1, total, job.source())
+                                  : wxString::Format("[%zu of %zu listed so far] %s", index + 1,
+                                                     total, job.source());
         std::fprintf(stderr, "%s", printable(line).c_str());
         std::fflush(stderr);
         progressShown = true;
@@ -118,7 +129,8 @@ public:
     // A failure is the path and the message; everything else is a warning.
     void found(const BatchFinding& finding) override
     {
-        clearProgress();
+        std::lock_guard<std::mutex> hold(printing);
+        clearProgressLine();
         if (finding.kind == BatchFinding::failure) {
             printLine(stderr, finding.path() + ": " + finding.text);
             flushReport();
@@ -138,12 +150,20 @@ public:
 
     void clearProgress()
     {
+        std::lock_guard<std::mutex> hold(printing);
+        clearProgressLine();
+    }
+
+private:
+    void clearProgressLine()
+    {
         if (progressShown)
             std::fputs("\r\033[K", stderr);
         progressShown = false;
     }
 
-private:
+    std::mutex printing;
+    bool filesStarted = false;
     bool progress;
     bool progressShown = false;
     bool workLost = false;
@@ -228,43 +248,55 @@ int convert(const std::vector<std::string>& paths, const Options& options)
     bufferReportWhenNotATerminal();
     ConsoleObserver observer;
     BatchRun run(paths[0], paths[1], observer);
-    std::vector<BatchJob> jobs = run.list();
-    observer.clearProgress();
-    if (!run.levelsListed()) {
+    const auto levelsUnlisted = [&] {
         printLine(stderr, displayPath(paths[0]) + ": the levels folder cannot be listed");
         return 2;
+    };
+    // A folder without sources is no failure, but a bare summary of zeros would leave
+    // the user guessing whether the right folder was given.
+    const auto noSources = [&] {
+        printLine(stdout, "no *.col files found below " + displayPath(paths[0]));
+        return observer.lostWork() ? 1 : 0;
+    };
+
+    // Files convert while the listing goes on.
+    if (!options.dryRun && run.outputFolderExists()) {
+        run.setConversionOptions(options.conversion);
+        BatchSummary summary = run.listAndConvert(options.keepGoing, options.jobs);
+        observer.clearProgress();
+        if (!run.levelsListed())
+            return levelsUnlisted();
+        if (run.jobsListed() == 0)
+            return noSources();
+        flushReport();
+        printLine(stdout, summaryLine(summary, observer.warnings()));
+        int lost = observer.lostWork() ? 1 : 0;
+        return summary.failed || (options.strict && summary.checkNotices) ? 1 : lost;
     }
+
+    std::vector<BatchJob> jobs = run.list();
+    observer.clearProgress();
+    if (!run.levelsListed())
+        return levelsUnlisted();
     int lost = observer.lostWork() ? 1 : 0;
     // Said once, before anything is converted: every output would fail the same way.
     if (!run.outputFolderExists()) {
         printLine(stderr, displayPath(paths[1]) + ": the output folder does not exist");
         return 1;
     }
-    // A folder without sources is no failure, but a bare summary of zeros would leave
-    // the user guessing whether the right folder was given.
-    if (jobs.empty()) {
-        printLine(stdout, "no *.col files found below " + displayPath(paths[0]));
-        return lost;
-    }
+    if (jobs.empty())
+        return noSources();
 
-    if (options.dryRun) {
-        for (const BatchJob& job : jobs)
-            printLine(stdout, job.source() + " -> " + job.output());
-        printLine(stdout, wxString::Format(wxPLURAL("%zu file would be converted; nothing was "
-                                                    "written",
-                                                    "%zu files would be converted; nothing was "
-                                                    "written",
-                                                    jobs.size()),
-                                           jobs.size()));
-        return lost;
-    }
-
-    run.setConversionOptions(options.conversion);
-    BatchSummary summary = run.convert(jobs, options.keepGoing, options.jobs);
-    observer.clearProgress();
-    flushReport();
-    printLine(stdout, summaryLine(summary, observer.warnings()));
-    return summary.failed || (options.strict && summary.checkNotices) ? 1 : lost;
+    // What is left is a dry run.
+    for (const BatchJob& job : jobs)
+        printLine(stdout, job.source() + " -> " + job.output());
+    printLine(stdout, wxString::Format(wxPLURAL("%zu file would be converted; nothing was "
+                                                "written",
+                                                "%zu files would be converted; nothing was "
+                                                "written",
+                                                jobs.size()),
+                                       jobs.size()));
+    return lost;
 }
 
 } // namespace

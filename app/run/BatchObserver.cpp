@@ -10,7 +10,7 @@ wxString BatchFinding::sentence() const
     return hasModel ? text + " (first: " + quotedModel() + ")" : text;
 }
 
-void BatchObserver::fileStarted(const BatchJob&, size_t, size_t) {}
+void BatchObserver::fileStarted(const BatchJob&, size_t, size_t, bool) {}
 
 void BatchObserver::found(const BatchFinding&) {}
 

@@ -46,13 +46,16 @@ struct BatchFinding {
 // command-line program each implement it; every method has a do-nothing default.
 class BatchObserver {
 public:
-    // A source file is about to be converted; `index` counts from 0.
-    virtual void fileStarted(const BatchJob& job, size_t index, size_t total);
+    // A source file is about to be converted; `index` counts from 0. `total` files
+    // are listed so far: all there are once `allListed`, while a listing that goes
+    // on beside the conversion may find more.
+    virtual void fileStarted(const BatchJob& job, size_t index, size_t total, bool allListed);
     // A failure, a skipped entry or a warning, told as the run comes to it: the
     // listing's skips first, then each file's in listing order.
     virtual void found(const BatchFinding& finding);
     // A long listing is under way: `folders` entered and `sources` found so far.
-    // Called after every 1024 folders.
+    // Called after every 1024 folders; on the listing's own thread where the listing
+    // goes on beside the conversion.
     virtual void listing(size_t folders, size_t sources);
     // Asked before each file: true stops the run there (the user cancelled); the
     // files converted before stay complete.

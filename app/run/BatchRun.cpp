@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
+#include <thread>
 
 #include <wx/translation.h>
 
 #include "ErrorText.h"
 #include "FileNames.h"
 #include "LinkChain.h"
+#include "ListedJobs.h"
 #include "OutputFile.h"
 #include "SourceFile.h"
 #include "SourceListing.h"
@@ -83,37 +86,121 @@ bool BatchRun::outputFolderExists() const
 BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing,
                               unsigned workers)
 {
+    ListedJobs all(jobs);
+    return convertListed(all, keepGoing, workers);
+}
+
+// What the listing of listAndConvert() skips waits in the jobs for its place; its
+// progress goes straight to the run's observer.
+class BatchRun::ListingRecorder final : public BatchObserver {
+public:
+    ListingRecorder(ListedJobs& listed, BatchObserver& runObserver)
+        : jobs(listed), observer(runObserver)
+    {
+    }
+    void found(const BatchFinding& finding) override { jobs.addSkip(finding); }
+    void listing(size_t folders, size_t sources) override { observer.listing(folders, sources); }
+
+private:
+    ListedJobs& jobs;
+    BatchObserver& observer;
+};
+
+BatchSummary BatchRun::listAndConvert(bool keepGoing, unsigned workers)
+{
+    auto start = std::chrono::steady_clock::now();
+    ListedJobs jobs;
+    ListingRecorder recorder(jobs, observer);
+    SourceListing listing(recorder);
+    listing.leaveOut(output);
+    // Where the listing runs short, the files listed so far are done and closed
+    // before it tries again.
+    listing.whenShort = [&] {
+        jobs.waitUntilHandedBack();
+        closeCommitted();
+    };
+    listing.sink = [&](SourceListing::Source&& source) {
+        std::string outputPath = joinPath(output, source.folderName + ".col");
+        jobs.add({std::move(source.path), std::move(outputPath), source.id});
+    };
+    std::exception_ptr listingFailure;
+    auto listAll = [&] {
+        try {
+            listed = listing.list(levels);
+            // Read once the jobs have ended, which orders it before every reader.
+            linksOnTheWay = std::move(listing.linksOnTheWay);
+        } catch (...) {
+            listingFailure = std::current_exception();
+        }
+        jobs.end();
+    };
+    // A system that cannot start another thread gets the listing first, as list()
+    // gives it.
+    std::thread lister;
+    try {
+        lister = std::thread(listAll);
+    } catch (const std::system_error&) {
+        listAll();
+    }
+    auto joinLister = [&] {
+        listing.abandoned = true;
+        if (lister.joinable())
+            lister.join();
+    };
+    BatchSummary summary;
+    listingSeconds = 0; // the listing runs while the files convert
+    try {
+        summary = convertListed(jobs, keepGoing, workers);
+    } catch (...) {
+        joinLister();
+        throw;
+    }
+    joinLister();
+    if (listingFailure)
+        std::rethrow_exception(listingFailure);
+    bool allListed = false;
+    listedJobs = jobs.listedSoFar(allListed);
+    summary.seconds = secondsSince(start);
+    return summary;
+}
+
+BatchSummary BatchRun::convertListed(ListedJobs& jobs, bool keepGoing, unsigned workers)
+{
     auto start = std::chrono::steady_clock::now();
     BatchSummary summary;
     size_t checkNoticesBefore = checkNotices;
-    removeAbandonedTemporaries(output);
     written.clear();
     sources.clear();
-    sources.reserve(jobs.size());
-    for (size_t i = 0; i < jobs.size(); ++i)
-        sources.emplace_back(jobs[i].sourceId, i);
-    std::sort(sources.begin(), sources.end(), byFile);
+    sourcesKnown = false;
+    const bool anyJob = jobs.waitFor(0) != nullptr;
+    if (anyJob)
+        removeAbandonedTemporaries(output);
 
-    if (!jobs.empty() && observer.stopRequested()) {
+    if (anyJob && observer.stopRequested()) {
         summary.stopped = true;
     } else {
-        startedTold = jobs.size();
+        startedTold = noRedo;
         // A file that fails for lack of disk space, descriptors or memory may have
         // failed only because the files converted ahead of it held them: their work
         // is dropped (the pool destroys their outputs unseen), and the run goes on
-        // from that file one file at a time, as --jobs 1 would, so that what it
-        // writes and tells is the same at any number of workers.
-        size_t from = convertFrom(jobs, 0, workers, keepGoing, summary);
-        if (from < jobs.size()) {
-            BatchFinding shortNote;
-            shortNote.source = jobs[from].source();
-            shortNote.output = jobs[from].output();
-            shortNote.text = wxString::Format(_("ran short of %s; the rest of the run converts "
-                                                "one file at a time"),
-                                              shortageText(shortage));
-            shortNote.aboutRun = true;
-            observer.found(shortNote);
-            convertFrom(jobs, from, 1, keepGoing, summary);
+        // from that file one file at a time, on this thread, so that what it writes
+        // and tells is the same at any number of workers.
+        size_t from = convertFrom(jobs, 0, workers, OrderedPool::Single::onWorker, keepGoing,
+                                  summary);
+        if (from != noRedo) {
+            // With one job the run went one file at a time already.
+            if (workers > 1) {
+                const BatchJob& job = jobs.at(from);
+                BatchFinding shortNote;
+                shortNote.source = job.source();
+                shortNote.output = job.output();
+                shortNote.text = wxString::Format(_("ran short of %s; the rest of the run "
+                                                    "converts one file at a time"),
+                                                  shortageText(shortage));
+                shortNote.aboutRun = true;
+                observer.found(shortNote);
+            }
+            convertFrom(jobs, from, 1, OrderedPool::Single::onCallingThread, keepGoing, summary);
         }
     }
     written.clear();
@@ -137,24 +224,53 @@ BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing
     return summary;
 }
 
-size_t BatchRun::convertFrom(const std::vector<BatchJob>& jobs, size_t first, unsigned workers,
-                             bool keepGoing, BatchSummary& summary)
+size_t BatchRun::convertFrom(ListedJobs& jobs, size_t first, unsigned workers,
+                             OrderedPool::Single single, bool keepGoing, BatchSummary& summary)
 {
-    // Past the last job: no job is to be done again one at a time.
-    size_t redo = jobs.size();
-    const bool mayRedo = workers > 1;
-    closeOnWorkers = workers > 1 && OutputFile::replaceableWhileOpen;
+    size_t redo = noRedo;
+    OrderedPool pool(workers, single);
+    // Every job but the one on the calling thread may fail only because others held
+    // what it lacked.
+    const bool mayRedo = single == OrderedPool::Single::onWorker || workers > 1;
+    closeOnWorkers = mayRedo && OutputFile::replaceableWhileOpen;
+    writebackOfSmallFiles = workers > 1;
     // A file's conversion reads its source alone, and every output is committed at
     // its turn on this thread: no job needs to wait for another, not even one of the
-    // same output name.
-    OrderedPool pool(workers);
+    // same output name. The jobs go on until the listing ends.
+    const size_t unbounded = SIZE_MAX / 2;
+    const unsigned round = jobs.currentRound();
     pool.run(
-        jobs.size() - first, [&](size_t i) { return convertFile(jobs[first + i]); },
+        unbounded,
+        [&](size_t i) {
+            const BatchJob* job = jobs.waitFor(first + i, round);
+            if (!job) {
+                FileResult past;
+                past.pastTheLast = true;
+                return past;
+            }
+            return convertFile(*job);
+        },
         [](size_t) { return OrderedPool::noEarlierJob; },
         [&](size_t i, FileResult& result) {
-            Turn turn = deliver(jobs, first + i, result, keepGoing, mayRedo, summary);
+            if (result.pastTheLast) {
+                tellSkips(jobs, first + i);
+                return false;
+            }
+            Turn turn = Turn::stop;
+            try {
+                turn = deliver(jobs, first + i, result, keepGoing, mayRedo, summary);
+            } catch (...) {
+                jobs.stopWaiting();
+                throw;
+            }
+            if (turn == Turn::stop)
+                jobs.stopWaiting();
             if (turn == Turn::redoOneAtATime)
                 redo = first + i;
+            // Workers that wait for files not listed yet are let go before the pool
+            // waits for them.
+            if (turn != Turn::goOn)
+                jobs.releaseWaiting();
             return turn == Turn::goOn;
         });
     // What no worker closed any more.
@@ -163,14 +279,23 @@ size_t BatchRun::convertFrom(const std::vector<BatchJob>& jobs, size_t first, un
     return redo;
 }
 
-BatchRun::Turn BatchRun::deliver(const std::vector<BatchJob>& jobs, size_t index,
-                                 FileResult& result, bool keepGoing, bool mayRedo,
-                                 BatchSummary& summary)
+void BatchRun::tellSkips(ListedJobs& jobs, size_t index)
 {
-    const BatchJob& job = jobs[index];
+    for (const BatchFinding& skip : jobs.skipsBefore(index))
+        observer.found(skip);
+}
+
+BatchRun::Turn BatchRun::deliver(ListedJobs& jobs, size_t index, FileResult& result,
+                                 bool keepGoing, bool mayRedo, BatchSummary& summary)
+{
+    const BatchJob& job = jobs.at(index);
     // A file done again one at a time was told as started already.
-    if (startedTold != index)
-        observer.fileStarted(job, index, jobs.size());
+    if (startedTold != index) {
+        tellSkips(jobs, index);
+        bool allListed = false;
+        const size_t listedSoFar = jobs.listedSoFar(allListed);
+        observer.fileStarted(job, index, listedSoFar, allListed);
+    }
     startedTold = index;
     bool failed = true;
     wxString failure;
@@ -208,13 +333,15 @@ BatchRun::Turn BatchRun::deliver(const std::vector<BatchJob>& jobs, size_t index
         auto earlier = replaced ? written.find(replacedId) : written.end();
         if (earlier != written.end()) {
             warn(job, wxString::Format(_("replaced %s, converted before from %s"), job.output(),
-                                       jobs[earlier->second].source()),
+                                       jobs.at(earlier->second).source()),
                  _("the name of an earlier output"));
             written.erase(earlier);
         }
         written[result.writtenId] = index;
     }
-    if (index + 1 < jobs.size() && observer.stopRequested()) {
+    // A listing that ran short waits for this, and may list the next file then.
+    jobs.handedBack(index + 1);
+    if (jobs.waitFor(index + 1) && observer.stopRequested()) {
         summary.stopped = true;
         return Turn::stop;
     }
@@ -257,7 +384,7 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
             ++result.models;
         }
         result.stream->flush();
-        result.outputFile->sendToDisk(writer.bytesWritten());
+        result.outputFile->sendToDisk(writer.bytesWritten(), writebackOfSmallFiles);
         result.writtenId = result.outputFile->id();
         result.bytesWritten = writer.bytesWritten();
         result.clamped = writer.clampedComponents();
@@ -272,22 +399,24 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
     return result;
 }
 
-bool BatchRun::commitFile(const std::vector<BatchJob>& jobs, const BatchJob& job,
-                          FileResult& result, FileId& replacedId) const
+bool BatchRun::commitFile(ListedJobs& jobs, const BatchJob& job, FileResult& result,
+                          FileId& replacedId)
 {
     // Usually the name is free: the file takes it in one step and replaces nothing.
     bool replaced = false;
     if (!result.outputFile->commitToFreeName()) {
         // The output folder may hold sources of this run (it is the levels folder, or
         // a folder of it): an output never takes the place of one.
+        knowSources(jobs);
+        const size_t jobCount = sources.size();
         replaced = result.outputFile->finalNameTaken(replacedId);
-        size_t overwritten = replaced ? jobWithSource(replacedId, jobs.size()) : jobs.size();
+        size_t overwritten = replaced ? jobWithSource(replacedId, jobCount) : jobCount;
         // A link there is replaced, never written through; but where a source was
         // reached through it, or it leads to one, the link stays as the user made it.
-        if (replaced && overwritten == jobs.size() && result.outputFile->finalNameIsLink())
-            overwritten = jobReachedThroughLink(job.outputPath, jobs.size());
-        if (overwritten < jobs.size())
-            refuseOwnSource(job, jobs[overwritten]);
+        if (replaced && overwritten == jobCount && result.outputFile->finalNameIsLink())
+            overwritten = jobReachedThroughLink(job.outputPath, jobCount);
+        if (overwritten < jobCount)
+            refuseOwnSource(job, jobs.at(overwritten));
         result.outputFile->commit();
     }
     // Closed once named: the file stays, and holds no descriptor while later
@@ -300,6 +429,19 @@ bool BatchRun::commitFile(const std::vector<BatchJob>& jobs, const BatchJob& job
         result.outputFile.reset();
     }
     return replaced;
+}
+
+void BatchRun::knowSources(ListedJobs& jobs)
+{
+    if (sourcesKnown)
+        return;
+    // Every source of the run counts, also those listed after this file.
+    const size_t count = jobs.waitForEnd();
+    sources.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        sources.emplace_back(jobs.at(i).sourceId, i);
+    std::sort(sources.begin(), sources.end(), byFile);
+    sourcesKnown = true;
 }
 
 size_t BatchRun::jobWithSource(const FileId& id, size_t jobCount) const

@@ -18,6 +18,7 @@
 #include "collision/ConversionOptions.h"
 #include "serial/RsErrors.h"
 
+class ListedJobs;
 class OutputFile;
 class RsFileOutStream;
 
@@ -90,10 +91,23 @@ public:
     BatchSummary convert(const std::vector<BatchJob>& jobs, bool keepGoing = false,
                          unsigned workers = OrderedPool::defaultJobs());
 
+    // list() and convert() at once: the listing goes on in a thread of its own, and
+    // each file starts converting as soon as it is listed. What the listing skips is
+    // told at its place among the files' messages (after those of the files listed
+    // before it), the same at any number of workers. The observer's `listing` is
+    // called on the listing's thread; everything else on the calling thread, as in
+    // convert(). When the run stops early, the listing stops too, and what it skipped
+    // after the last file told is not told.
+    BatchSummary listAndConvert(bool keepGoing = false,
+                                unsigned workers = OrderedPool::defaultJobs());
+    // The files the last listAndConvert() listed.
+    size_t jobsListed() const { return listedJobs; }
+
 private:
     // What one file's conversion gave, up to but not including its commit: the
     // output written and flushed under no name of its own yet, or the failure.
     struct FileResult {
+        bool pastTheLast = false; // the listing ended before this job
         std::unique_ptr<OutputFile> outputFile;
         std::unique_ptr<RsFileOutStream> stream; // destroyed first: closes the output
         std::exception_ptr failure;
@@ -110,19 +124,29 @@ private:
     FileResult convertFile(const BatchJob& job) const;
     // Names the output of a file converted completely, on the calling thread; the
     // file an earlier output had the name, when one had. Throws RsString.
-    bool commitFile(const std::vector<BatchJob>& jobs, const BatchJob& job, FileResult& result,
-                    FileId& replacedId) const;
-    // Converts jobs `first` to the last with `workers` threads; returns the job that
+    bool commitFile(ListedJobs& jobs, const BatchJob& job, FileResult& result,
+                    FileId& replacedId);
+    // Converts the jobs as they are listed.
+    BatchSummary convertListed(ListedJobs& jobs, bool keepGoing, unsigned workers);
+    // No job is to be done again.
+    static constexpr size_t noRedo = SIZE_MAX;
+    // Converts jobs `first` to the last with `workers` threads (a single one beside
+    // the calling thread unless `single` says otherwise); returns the job that
     // failed for lack of a resource and is to be done again one file at a time (the
-    // jobs after it dropped unseen), or jobs.size() when none did.
-    size_t convertFrom(const std::vector<BatchJob>& jobs, size_t first, unsigned workers,
-                       bool keepGoing, BatchSummary& summary);
+    // jobs after it dropped unseen), or noRedo when none did.
+    size_t convertFrom(ListedJobs& jobs, size_t first, unsigned workers,
+                       OrderedPool::Single single, bool keepGoing, BatchSummary& summary);
     enum class Turn { goOn, stop, redoOneAtATime };
     // Hands job `index`'s result to the observer and commits its output. With
     // `mayRedo`, a failure for lack of a resource is not told: the job is to be done
     // again one file at a time.
-    Turn deliver(const std::vector<BatchJob>& jobs, size_t index, FileResult& result,
-                 bool keepGoing, bool mayRedo, BatchSummary& summary);
+    Turn deliver(ListedJobs& jobs, size_t index, FileResult& result, bool keepGoing,
+                 bool mayRedo, BatchSummary& summary);
+    // Tells the skips of the listing due before job `index`.
+    void tellSkips(ListedJobs& jobs, size_t index);
+    // Fills `sources` once the listing has ended, the first time a file at an
+    // output's name must be compared with them.
+    void knowSources(ListedJobs& jobs);
     // Tells the observer a warning about job's output.
     void warn(const BatchJob& job, const wxString& text, const wxString& topic,
               const std::string* firstModel = nullptr, bool gameCheck = false) const;
@@ -142,6 +166,8 @@ private:
     };
     void closeCommitted() const;
     bool closeOnWorkers = false;
+    // Several workers convert: each starts the writeback of its small outputs too.
+    bool writebackOfSmallFiles = false;
     mutable std::mutex committedLock;
     mutable std::vector<Committed> committed;
 
@@ -151,6 +177,7 @@ private:
     ConversionOptions conversion;
     bool listed = false;
     double listingSeconds = 0;
+    size_t listedJobs = 0;
     size_t startedTold = 0;                // the last job told to the observer as started
     RsShortage shortage = RsShortage::none; // what made the run go on one file at a time
     // The job whose source is `id`, or jobs.size() when none is.
@@ -158,12 +185,18 @@ private:
     // The job whose source a link at `outputPath` leads to or was reached through
     // (the link itself, or a link of the chain it starts), or jobCount when none.
     size_t jobReachedThroughLink(const std::string& outputPath, size_t jobCount) const;
+    // The observer the listing of listAndConvert() tells: it keeps what is skipped
+    // for its place among the files.
+    class ListingRecorder;
     // Throws the refusal of an output that would take the place of `source`.
     [[noreturn]] static void refuseOwnSource(const BatchJob& job, const BatchJob& source);
 
     // The sources of the jobs being converted, by the file they are, with their job,
-    // sorted by file: no output may take the place of one of them. 24 bytes a file.
+    // sorted by file: no output may take the place of one of them. 24 bytes a file,
+    // made only when a file is found at an output's name (which a new output
+    // folder never has).
     std::vector<std::pair<FileId, size_t>> sources;
+    bool sourcesKnown = false;
     // The links the last listing reached sources through, with the first source
     // reached through each (a source's file, as in `sources`).
     std::unordered_map<FileId, FileId, FileIdHash> linksOnTheWay;

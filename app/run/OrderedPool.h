@@ -20,10 +20,12 @@
 // dropped, the jobs running are let finish, and every result not yet handed back
 // is destroyed unseen, so that its own destructor discards what it holds.
 //
-// With one job (`jobs` == 1) no thread is started: the calling thread does every
-// job itself, in the same order, with the same outcome; so it does when the system
-// cannot start a thread, and fewer threads than asked for run when it can start
-// only some.
+// With one job (`jobs` == 1) the calling thread does every job itself, in the same
+// order, with the same outcome, unless the pool is asked for a worker beside it
+// (`Single::onWorker`): then one worker does the jobs one after another while the
+// calling thread takes each result in turn. The calling thread also does every job
+// itself when the system cannot start a thread, and fewer threads than asked for
+// run when it can start only some.
 class OrderedPool {
 public:
     // No earlier job to wait for.
@@ -31,8 +33,14 @@ public:
     // Results started and not yet handed back, per worker.
     static constexpr size_t inFlightPerWorker = 2;
 
+    // Where a pool of one job does its jobs.
+    enum class Single { onCallingThread, onWorker };
+
     // `jobs` workers; 0 counts as 1.
-    explicit OrderedPool(unsigned jobs) : workers(jobs == 0 ? 1 : jobs) {}
+    explicit OrderedPool(unsigned jobs, Single single = Single::onCallingThread)
+        : workers(jobs == 0 ? 1 : jobs), alone(workers == 1 && single == Single::onCallingThread)
+    {
+    }
 
     unsigned jobs() const { return workers; }
     // The most results started and not yet handed back at any time.
@@ -68,13 +76,14 @@ private:
     void runOnWorkers(size_t count, const Slots& slots);
 
     unsigned workers;
+    bool alone; // every job on the calling thread
 };
 
 template <typename Work, typename Earlier, typename Deliver>
 void OrderedPool::run(size_t count, Work&& work, Earlier&& earlierJob, Deliver&& deliver)
 {
     using Result = decltype(work(size_t(0)));
-    std::vector<std::optional<Result>> results(workers == 1 ? 1 : window());
+    std::vector<std::optional<Result>> results(alone ? 1 : window());
     Slots slots;
     slots.work = [&](size_t job, size_t slot) { results[slot].emplace(work(job)); };
     slots.earlierJob = [&](size_t job) -> size_t { return earlierJob(job); };
@@ -85,7 +94,7 @@ void OrderedPool::run(size_t count, Work&& work, Earlier&& earlierJob, Deliver&&
         return bool(deliver(job, result));
     };
     slots.discard = [&](size_t slot) { results[slot].reset(); };
-    if (workers == 1)
+    if (alone)
         runOnCallingThread(count, slots);
     else
         runOnWorkers(count, slots);

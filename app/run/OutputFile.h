@@ -39,13 +39,13 @@ public:
     bool finalNameIsLink() const { return finalNameLink; }
 
     // Hands the `bytes` written to the disk, on the thread that wrote them, so that
-    // the disk works while later files convert. On Linux the writeback of a large
-    // file starts now and syncOutputs waits for it at the end of the run (small
-    // files are left to that sync, which writes them together); on Windows, which
-    // has no sync of a folder's files, the data is on the disk when this returns.
-    // Call after the stream was flushed. Throws RsString "failed to write %s to the
-    // disk: REASON" with the final path.
-    void sendToDisk(uint64_t bytes);
+    // the disk works while later files convert. On Linux the writeback of a file
+    // starts now, unless it is small (below 1 MiB) and `evenSmall` is false, and
+    // syncOutputs waits for it at the end of the run (small files left to that sync
+    // are written together); on Windows, which has no sync of a folder's files, the
+    // data is on the disk when this returns. Call after the stream was flushed.
+    // Throws RsString "failed to write %s to the disk: REASON" with the final path.
+    void sendToDisk(uint64_t bytes, bool evenSmall);
 
     // Names the file when no file has the final name, in one step, and returns true;
     // returns false, changing nothing, when the name is taken (or the step is not

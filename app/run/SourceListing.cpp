@@ -26,29 +26,60 @@ void SourceListing::push(Folder&& folder, std::vector<Folder>& stack)
     auto byName = [](const Source& a, const Source& b) { return a.path < b.path; };
     std::sort(folder.folders.begin(), folder.folders.end(), byName);
     std::sort(folder.files.begin(), folder.files.end(), byName);
-    folder.firstSource = sources.size();
     stack.push_back(std::move(folder));
 }
 
-void SourceListing::noteLinks(const std::vector<FileId>& links, size_t firstSource)
+void SourceListing::take(Source&& source)
 {
-    if (firstSource < sources.size())
-        for (const FileId& link : links)
-            linksOnTheWay.emplace(link, sources[firstSource].id);
+    ++sourceCount;
+    if (sink)
+        sink(std::move(source));
+    else
+        sources.push_back(std::move(source));
+}
+
+void SourceListing::pop(std::vector<Folder>& stack)
+{
+    Folder& top = stack.back();
+    if (!top.hasSource && !top.files.empty()) {
+        top.hasSource = true;
+        top.firstSource = top.files.front().id;
+    }
+    for (Source& file : top.files)
+        take(std::move(file));
+    if (top.hasSource)
+        for (const FileId& link : top.links)
+            linksOnTheWay.emplace(link, top.firstSource);
+    above.erase(top.id);
+    const bool hasSource = top.hasSource;
+    const FileId first = top.firstSource;
+    stack.pop_back();
+    // The folder's first source is the first of the folder that holds it, unless an
+    // earlier sub-folder of that one gave it one already.
+    if (hasSource && !stack.empty() && !stack.back().hasSource) {
+        stack.back().hasSource = true;
+        stack.back().firstSource = first;
+    }
+}
+
+int SourceListing::enterOrRetry(const Source& folder, std::vector<Folder>& stack)
+{
+    int error = enter(folder.path, folder.folderName, folder.id, stack);
+    if (error != 0 && whenShort && isShortage(error)) {
+        whenShort();
+        error = enter(folder.path, folder.folderName, folder.id, stack);
+    }
+    return error;
 }
 
 void SourceListing::walk(std::vector<Folder>& stack)
 {
     // Depth first with a stack of its own: a tree as deep as the longest path the
     // system allows needs no deep recursion.
-    while (!stack.empty()) {
+    while (!stack.empty() && !abandoned) {
         Folder& top = stack.back();
         if (top.next == top.folders.size()) {
-            for (Source& file : top.files)
-                sources.push_back(std::move(file));
-            noteLinks(top.links, top.firstSource);
-            above.erase(top.id);
-            stack.pop_back();
+            pop(stack);
             continue;
         }
         Source folder = std::move(top.folders[top.next++]);
@@ -70,7 +101,7 @@ void SourceListing::walk(std::vector<Folder>& stack)
             skip(folder.path, "skipped: this folder was listed " + std::to_string(maximumEntries) +
                                   " times already through links",
                  false);
-        } else if (int error = enter(folder.path, folder.folderName, folder.id, stack)) {
+        } else if (int error = enterOrRetry(folder, stack)) {
             skip(folder.path, withReason("skipped: the folder cannot be opened", error), true);
         } else {
             stack.back().links = std::move(links);

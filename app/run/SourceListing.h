@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -37,6 +39,18 @@ public:
     bool list(const std::string& levels);
 
     std::vector<Source> sources;
+    // Where each source goes as it is found, in listing order, when set: a run that
+    // converts while it lists takes them one by one instead of from `sources`.
+    std::function<void(Source&&)> sink;
+    // Set from another thread: the listing ends before the next folder.
+    std::atomic<bool> abandoned{false};
+    // When set, called where a folder cannot be opened for lack of descriptors or
+    // memory, before it is tried once more: a run that converts beside the listing
+    // waits there until the files listed so far are done and closed, so that the
+    // listing has what it had on its own.
+    std::function<void()> whenShort;
+    // The sources found so far.
+    size_t found() const { return sourceCount; }
     // Every link that a source was reached through (in the levels path, a folder's
     // path or a file's, each link of a chain), with the first source reached through
     // it: a link that the run must not replace by an output.
@@ -56,7 +70,10 @@ private:
         std::vector<Source> files;
         FileId id;
         std::vector<FileId> links; // that its path was resolved through
-        size_t firstSource = 0;    // where its sources start
+        // The first source listed below it (its sub-folders' come before its own
+        // files), once there is one.
+        bool hasSource = false;
+        FileId firstSource;
     };
 
     // Lists the tree below the folder on the stack (the system-independent part).
@@ -64,14 +81,21 @@ private:
     // Puts a folder just read on the stack, its entries in the byte order of their
     // names.
     void push(Folder&& folder, std::vector<Folder>& stack);
-    // Notes `links` as the road to the sources from `firstSource` on, if there are any.
-    void noteLinks(const std::vector<FileId>& links, size_t firstSource);
+    // Hands on a source found, in listing order.
+    void take(Source&& source);
+    // Notes the links of the folder on top of the stack as the road to its first
+    // source, if it has any, and takes it off the stack.
+    void pop(std::vector<Folder>& stack);
     // Reads one folder onto the stack; the system's error number when it cannot be
     // opened, else 0.
     int enter(const std::string& path, const std::string& name, const FileId& id,
               std::vector<Folder>& stack);
     // "TEXT: the system's reason for `error`".
     static std::string withReason(const char* text, int error);
+    // The error of enter() says that the system ran short of descriptors or memory.
+    static bool isShortage(int error);
+    // Enters the folder, once more after whenShort() where it ran short.
+    int enterOrRetry(const Source& folder, std::vector<Folder>& stack);
     void skip(const std::string& path, const std::string& text, bool lost);
 
     BatchObserver& observer;
@@ -79,6 +103,7 @@ private:
     bool hasOutputFolder = false;
     bool outputFolderTold = false;
     size_t folders = 0;
+    size_t sourceCount = 0;
     std::unordered_map<FileId, unsigned, FileIdHash> entries; // how often each was entered
     std::unordered_set<FileId, FileIdHash> above;             // the folders on the current path
     // The links each folder entry that is one resolves through, by the entry's path,

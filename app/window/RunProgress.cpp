@@ -26,15 +26,17 @@ RunProgress::RunProgress(wxWindow* parentWindow, long delayMilliseconds)
 
 RunProgress::~RunProgress() = default;
 
-void RunProgress::fileStarted(const BatchJob& job, size_t index, size_t total)
+void RunProgress::fileStarted(const BatchJob& job, size_t index, size_t total, bool allListed)
 {
     if (cancelRequested)
         return;
     const int range = total > INT_MAX ? INT_MAX : static_cast<int>(total);
     done = index > static_cast<size_t>(range) ? range : static_cast<int>(index);
-    const wxString message =
-        wxString::Format(_("Converting file %zu of %zu:"), index + 1, total) + "\n" +
-        shortened(job.source());
+    const wxString count =
+        allListed ? wxString::Format(_("Converting file %zu of %zu:"), index + 1, total)
+                  : wxString::Format(_("Converting file %zu of %zu listed so far:"), index + 1,
+                                     total);
+    const wxString message = count + "\n" + shortened(job.source());
     if (!dialog) {
         if (watch.Time() < delay)
             return;

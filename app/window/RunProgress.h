@@ -20,7 +20,7 @@ public:
     RunProgress(const RunProgress&) = delete;
     RunProgress& operator=(const RunProgress&) = delete;
 
-    void fileStarted(const BatchJob& job, size_t index, size_t total) override;
+    void fileStarted(const BatchJob& job, size_t index, size_t total, bool allListed) override;
     bool stopRequested() override { return cancelled(); }
     // True once the user pressed Cancel (or cancel() was called); the run then stops
     // before its next file.

@@ -11,10 +11,10 @@ RunReport::RunReport(const wxString& levelsPath, const wxString& outputPath,
 {
 }
 
-void RunReport::fileStarted(const BatchJob& job, size_t index, size_t total)
+void RunReport::fileStarted(const BatchJob& job, size_t index, size_t total, bool allListed)
 {
     current = job;
-    progress.fileStarted(job, index, total);
+    progress.fileStarted(job, index, total, allListed);
 }
 
 void RunReport::found(const BatchFinding& finding)

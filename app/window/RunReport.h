@@ -25,7 +25,7 @@ class RunReport final : public BatchObserver {
 public:
     RunReport(const wxString& levelsPath, const wxString& outputPath, BatchObserver& progress);
 
-    void fileStarted(const BatchJob& job, size_t index, size_t total) override;
+    void fileStarted(const BatchJob& job, size_t index, size_t total, bool allListed) override;
     void found(const BatchFinding& finding) override;
     bool stopRequested() override;
 

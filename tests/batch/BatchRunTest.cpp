@@ -988,7 +988,7 @@ public:
     {
         std::replace(output.begin(), output.end(), '\\', '/');
     }
-    void fileStarted(const BatchJob& job, size_t index, size_t total) override
+    void fileStarted(const BatchJob& job, size_t index, size_t total, bool) override
     {
         ++started;
         record("started " + std::to_string(index) + "/" + std::to_string(total) + " " +

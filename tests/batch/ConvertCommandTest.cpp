@@ -1070,6 +1070,87 @@ private:
 // and waiting for their turn hold disk space that one job would not have used yet:
 // a file that fails for lack of space is done again, one file at a time from there,
 // so that the same files fail with the same messages as at --jobs 1.
+#ifndef _WIN32 // no named pipes in Windows folders, no hard links made here
+// The listing goes on while files convert: what it skips is told where it met it,
+// after the files listed before and before those listed after, at any --jobs; a run
+// stopped by a failure does not tell what the listing met after the failing file.
+TEST(ConvertCommandTest, SkipsAreToldWhereTheListingMetThemAtAnyJobs)
+{
+    Levels tree;
+    writeFile(tree.level("A/x.col"), sourceFile({cleanModel("a")}));
+    std::filesystem::create_directories(tree.level("B"));
+    std::filesystem::create_directories(tree.level("E"));
+    ASSERT_EQ(::mkfifo(tree.level("B/p.col").c_str(), 0644), 0);
+    writeFile(tree.level("C/x.col"), sourceFile({cleanModel("c")}));
+    writeFile(tree.level("D/x.col"), std::string("\1\0", 2));
+    ASSERT_EQ(::mkfifo(tree.level("E/p.col").c_str(), 0644), 0);
+    writeFile(tree.level("F/x.col"), sourceFile({cleanModel("f")}));
+    const std::string skipB = tree.level("B/p.col") + ": warning: skipped: not a regular file";
+    const std::string skipE = tree.level("E/p.col") + ": warning: skipped: not a regular file";
+    const std::string failureD = tree.level("D/x.col") + ": failed reading";
+    for (bool keepGoing : {true, false}) {
+        SCOPED_TRACE(keepGoing);
+        Outcome outcomes[2];
+        const char* jobs[2] = {"1", "8"};
+        for (int i = 0; i < 2; ++i) {
+            std::string output = tree.dir / (std::string("out") + jobs[i] + (keepGoing ? "k" : ""));
+            std::filesystem::create_directories(output);
+            std::vector<std::string> arguments = {"--jobs", jobs[i], tree.levels, output};
+            if (keepGoing)
+                arguments.insert(arguments.begin(), "--keep-going");
+            outcomes[i] = outcomeOf(runConvert(arguments), output);
+        }
+        EXPECT_EQ(outcomes[1].result.err, outcomes[0].result.err);
+        EXPECT_EQ(outcomes[1].result.status, outcomes[0].result.status);
+        EXPECT_TRUE(outcomes[1].outputs == outcomes[0].outputs);
+
+        const std::string& err = outcomes[0].result.err;
+        EXPECT_EQ(outcomes[0].result.status, 1);
+        ASSERT_NE(err.find(skipB), std::string::npos) << err;
+        ASSERT_NE(err.find(failureD), std::string::npos) << err;
+        EXPECT_LT(err.find(skipB), err.find(failureD)) << err;
+        if (keepGoing) {
+            ASSERT_NE(err.find(skipE), std::string::npos) << err;
+            EXPECT_LT(err.find(failureD), err.find(skipE)) << err;
+            EXPECT_EQ(outcomes[0].outputs.size(), 3u);
+        } else {
+            EXPECT_EQ(err.find(skipE), std::string::npos) << err;
+            EXPECT_EQ(outcomes[0].outputs.size(), 2u);
+        }
+    }
+}
+
+// A file at an output's name may be a source that the listing reaches only later
+// (here a hard link to it): the output waits for the whole listing before it may
+// take that name, and is refused.
+TEST(ConvertCommandTest, SourceListedAfterTheOutputIsNeverReplaced)
+{
+    Levels tree;
+    writeFile(tree.level("A/x.col"), sourceFile({cleanModel("a")}));
+    // Folders enough that the listing reaches Z well after A has converted.
+    for (int i = 0; i < 3000; ++i)
+        std::filesystem::create_directories(tree.level("M" + std::to_string(10000 + i)));
+    const std::vector<uint8_t> later = sourceFile({cleanModel("z")});
+    writeFile(tree.level("Z/z.col"), later);
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(jobs);
+        std::string output = tree.dir / (std::string("out") + jobs);
+        std::filesystem::create_directories(output);
+        ASSERT_EQ(::link(tree.level("Z/z.col").c_str(), (output + "/A.col").c_str()), 0);
+        Result result = runConvert({"--keep-going", "--jobs", jobs, tree.levels, output});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find(tree.level("A/x.col") + ": the output " + output +
+                                  "/A.col would replace the source " + tree.level("Z/z.col") +
+                                  " of this run"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(readFile(tree.level("Z/z.col")), later);
+        EXPECT_EQ(readFile(output + "/A.col"), later);
+        EXPECT_EQ(folderEntries(output), (std::vector<std::string>{"A.col", "Z.col"}));
+    }
+}
+#endif
+
 TEST(ConvertCommandTest, FullDiskGivesTheResultOfOneJobAtAnyJobs)
 {
 #ifdef _WIN32

@@ -208,7 +208,7 @@ TEST(RunReportTest, EscapedErrorNamesTheCurrentFile)
     BatchJob job;
     job.sourcePath = "/levels/A/x.col";
     job.outputPath = "/out/A.col";
-    run.report.fileStarted(job, 0, 2);
+    run.report.fileStarted(job, 0, 2, true);
     run.report.escaped("out of memory");
     run.fail("/out", "", "the outputs cannot be written to the disk");
     run.report.finished(2, BatchSummary());

@@ -203,16 +203,17 @@ FileId OutputFile::id() const
     return fileIdOf(status);
 }
 
-void OutputFile::sendToDisk(uint64_t bytes)
+void OutputFile::sendToDisk(uint64_t bytes, bool evenSmall)
 {
 #ifdef SYNC_FILE_RANGE_WRITE
     // Starts the writeback of every page written, without waiting for it. Measured
-    // on 10,000 outputs of 13 KB, a call per small file cost more on one thread than
-    // the final sync gained. A file system that cannot do this (EINVAL, ENOSYS) is
-    // left to syncOutputs, which writes it all the same; a failure of the disk is
-    // reported now.
+    // on 10,000 outputs of 13 KB, a call per small file cost more on one converting
+    // thread than the final sync gained, while at eight the final sync took a third
+    // of the run and the workers had the time to spare. A file system that cannot
+    // do this (EINVAL, ENOSYS) is left to syncOutputs, which writes it all the same;
+    // a failure of the disk is reported now.
     const uint64_t worthStarting = 1024 * 1024;
-    if (bytes >= worthStarting &&
+    if ((evenSmall || bytes >= worthStarting) &&
         ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != EINVAL &&
         errno != ENOSYS && errno != ESPIPE) {
         int error = errno;
@@ -222,6 +223,7 @@ void OutputFile::sendToDisk(uint64_t bytes)
     }
 #else
     (void)bytes;
+    (void)evenSmall;
 #endif
 }
 

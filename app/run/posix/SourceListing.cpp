@@ -61,6 +61,11 @@ std::vector<FileId> linksOf(const std::string& path, unsigned char type)
 
 } // namespace
 
+bool SourceListing::isShortage(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOMEM;
+}
+
 std::string SourceListing::withReason(const char* text, int error)
 {
     return std::string(text) + ": " + std::strerror(error);
@@ -96,7 +101,7 @@ int SourceListing::enter(const std::string& path, const std::string& name, const
     ++entries[id];
     above.insert(id);
     if (++folders % 1024 == 0)
-        observer.listing(folders, sources.size());
+        observer.listing(folders, sourceCount);
 
     Folder folder;
     folder.prefix = !path.empty() && path.back() == '/' ? path : path + '/';

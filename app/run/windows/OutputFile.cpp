@@ -212,7 +212,7 @@ FileId OutputFile::id() const
     return fileIdOf(handleOf(file));
 }
 
-void OutputFile::sendToDisk(uint64_t)
+void OutputFile::sendToDisk(uint64_t, bool)
 {
     // On the disk before it takes the place of an earlier output (see syncOutputs).
     if (!::FlushFileBuffers(handleOf(file))) {

@@ -110,6 +110,13 @@ bool SourceListing::list(const std::string& levels)
     return true;
 }
 
+bool SourceListing::isShortage(int error)
+{
+    const DWORD code = static_cast<DWORD>(error);
+    return code == ERROR_TOO_MANY_OPEN_FILES || code == ERROR_NOT_ENOUGH_MEMORY ||
+           code == ERROR_OUTOFMEMORY;
+}
+
 int SourceListing::enter(const std::string& path, const std::string& name, const FileId& id,
                          std::vector<Folder>& stack)
 {
@@ -128,7 +135,7 @@ int SourceListing::enter(const std::string& path, const std::string& name, const
     ++entries[id];
     above.insert(id);
     if (++folders % 1024 == 0)
-        observer.listing(folders, sources.size());
+        observer.listing(folders, sourceCount);
 
     for (bool more = search != INVALID_HANDLE_VALUE; more; more = ::FindNextFileW(search, &found)) {
         if (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0)

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "BatchObserver.h"
+#include "BatchRun.h"
+
+// The jobs of a batch run as the listing finds them, shared by the listing's thread,
+// which adds them, and the threads that convert and commit them: a file starts
+// converting as soon as it is listed. What the listing skips is kept with the number
+// of jobs listed before it, so that it is told at that place among the files'
+// messages, the same at any number of workers. A job, once added, stays where it
+// is: a reference to it holds for the whole run.
+class ListedJobs {
+public:
+    // Jobs still to come from a listing.
+    ListedJobs() = default;
+    // Jobs listed already, all of them; the vector outlives this.
+    explicit ListedJobs(const std::vector<BatchJob>& all);
+    ListedJobs(const ListedJobs&) = delete;
+    ListedJobs& operator=(const ListedJobs&) = delete;
+
+    // The listing's side.
+    void add(BatchJob&& job);
+    void addSkip(const BatchFinding& finding);
+    // No more jobs come.
+    void end();
+
+    // Job `index`, once it is listed; nullptr once the listing has ended without it,
+    // once the run stopped waiting, or once the waits of `round` were released.
+    const BatchJob* waitFor(size_t index, unsigned round);
+    const BatchJob* waitFor(size_t index) { return waitFor(index, currentRound()); }
+    // The run has stopped: no one waits for another job any more.
+    void stopWaiting();
+    // The waits of this round: releaseWaiting() ends them and starts the next.
+    unsigned currentRound();
+    void releaseWaiting();
+    // The jobs below `count` have been handed back (the calling thread).
+    void handedBack(size_t count);
+    // Waits until every job listed so far has been handed back, or the run stopped
+    // (the listing's side).
+    void waitUntilHandedBack();
+    // A job listed already.
+    const BatchJob& at(size_t index);
+    // The jobs listed so far, and whether that is all of them.
+    size_t listedSoFar(bool& ended);
+    // Waits until the listing has ended; returns the number of jobs.
+    size_t waitForEnd();
+    // The skips the listing met before it listed job `index` (at the number of jobs:
+    // all of them), each handed out once.
+    std::vector<BatchFinding> skipsBefore(size_t index);
+
+private:
+    struct Skip {
+        size_t before; // the jobs listed before it
+        BatchFinding finding;
+    };
+
+    std::mutex lock;
+    std::condition_variable grown;
+    const std::vector<BatchJob>* fixed = nullptr;
+    std::deque<BatchJob> jobs;
+    size_t count = 0;
+    bool ended = false;
+    bool stopped = false;
+    unsigned round = 0;
+    size_t handed = 0;
+    bool listerWaits = false;
+    std::condition_variable caughtUp;
+    std::deque<Skip> skips;
+};
