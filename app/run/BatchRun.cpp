@@ -14,6 +14,7 @@
 #include "OutputFile.h"
 #include "SourceFile.h"
 #include "SourceListing.h"
+#include "WriteBehindStream.h"
 #include "col2/GTACol2FileWriter.h"
 #include "collision/ColModelChecks.h"
 #include "collision/VXColFileReader.h"
@@ -234,6 +235,8 @@ size_t BatchRun::convertFrom(ListedJobs& jobs, size_t first, unsigned workers,
     const bool mayRedo = single == OrderedPool::Single::onWorker || workers > 1;
     closeOnWorkers = mayRedo && OutputFile::replaceableWhileOpen;
     writebackOfSmallFiles = workers > 1;
+    // One worker has the cores to itself: its large outputs are written beside it.
+    writeBehind = workers == 1 && single == OrderedPool::Single::onWorker;
     // A file's conversion reads its source alone, and every output is committed at
     // its turn on this thread: no job needs to wait for another, not even one of the
     // same output name. The jobs go on until the listing ends.
@@ -361,6 +364,8 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
 {
     closeCommitted();
     FileResult result;
+    // Lives into the handler below: a write it made first may be the failure.
+    std::unique_ptr<WriteBehindStream> behind;
     try {
         // The source is opened and its `limit` field read before any output exists.
         uint64_t size = 0;
@@ -370,7 +375,14 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
 
         result.outputFile = std::make_unique<OutputFile>(job.outputPath);
         result.stream = std::make_unique<RsFileOutStream>(result.outputFile->handle());
-        GTACol2FileWriter writer(*result.stream);
+        if (writeBehind && size >= WriteBehindStream::pieceSize) {
+            try {
+                behind = std::make_unique<WriteBehindStream>(*result.stream, *result.outputFile);
+            } catch (const std::system_error&) {
+                // No thread to spare: the file is written from here.
+            }
+        }
+        GTACol2FileWriter writer(behind ? static_cast<RsOutStream&>(*behind) : *result.stream);
         ColModel model;
         if (!conversion.fitBounds)
             result.checks.boundsRemedy =
@@ -383,6 +395,10 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
             result.checks.check(model);
             ++result.models;
         }
+        if (behind) {
+            behind->finish();
+            behind.reset();
+        }
         result.stream->flush();
         result.outputFile->sendToDisk(writer.bytesWritten(), writebackOfSmallFiles);
         result.writtenId = result.outputFile->id();
@@ -390,11 +406,15 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
         result.clamped = writer.clampedComponents();
         result.changed = reader.counts;
     } catch (...) {
+        result.failure = std::current_exception();
+        if (behind) {
+            behind->finishAfter(result.failure);
+            behind.reset();
+        }
         // An output that did not convert completely is removed at once (the stream
         // closes it first), and an earlier file of its name stays as it was.
         result.stream.reset();
         result.outputFile.reset();
-        result.failure = std::current_exception();
     }
     return result;
 }

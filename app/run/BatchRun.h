@@ -168,6 +168,8 @@ private:
     bool closeOnWorkers = false;
     // Several workers convert: each starts the writeback of its small outputs too.
     bool writebackOfSmallFiles = false;
+    // A lone worker hands the writing of its large outputs to a thread beside it.
+    bool writeBehind = false;
     mutable std::mutex committedLock;
     mutable std::vector<Committed> committed;
 

@@ -30,8 +30,11 @@ class OrderedPool {
 public:
     // No earlier job to wait for.
     static constexpr size_t noEarlierJob = SIZE_MAX;
-    // Results started and not yet handed back, per worker.
+    // Results started and not yet handed back, per worker; a lone worker beside the
+    // calling thread may run further ahead, so that a slow commit (a large folder to
+    // name the file in) does not hold it up.
     static constexpr size_t inFlightPerWorker = 2;
+    static constexpr size_t inFlightAlone = 8;
 
     // Where a pool of one job does its jobs.
     enum class Single { onCallingThread, onWorker };
@@ -44,7 +47,10 @@ public:
 
     unsigned jobs() const { return workers; }
     // The most results started and not yet handed back at any time.
-    size_t window() const { return size_t(workers) * inFlightPerWorker; }
+    size_t window() const
+    {
+        return alone ? 1 : workers == 1 ? inFlightAlone : size_t(workers) * inFlightPerWorker;
+    }
 
     // The number of cores, at most 8 (beyond that the disk, not the conversion,
     // sets the pace); 1 when the system does not tell.
@@ -83,7 +89,7 @@ template <typename Work, typename Earlier, typename Deliver>
 void OrderedPool::run(size_t count, Work&& work, Earlier&& earlierJob, Deliver&& deliver)
 {
     using Result = decltype(work(size_t(0)));
-    std::vector<std::optional<Result>> results(alone ? 1 : window());
+    std::vector<std::optional<Result>> results(window());
     Slots slots;
     slots.work = [&](size_t job, size_t slot) { results[slot].emplace(work(job)); };
     slots.earlierJob = [&](size_t job) -> size_t { return earlierJob(job); };

@@ -1191,6 +1191,45 @@ TEST(ConvertCommandTest, FullDiskGivesTheResultOfOneJobAtAnyJobs)
 #endif
 }
 
+// Large sources: at --jobs 1 their outputs are written by a thread beside the
+// worker. Where writes fail (a file size limit stands in for a disk that refuses
+// them), that gives what the workers writing themselves give, messages included.
+TEST(ConvertCommandTest, LargeOutputsThatFailToWriteGiveTheResultOfEightJobs)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file size limit (RLIMIT_FSIZE) to stand in for a full disk";
+#else
+    Levels tree;
+    // Sources of 1.2 to 2.2 MB, outputs of 0.6 to 1.1 MB: those above 0.8 MB fail.
+    for (int i = 0; i < 8; ++i)
+        writeFile(tree.level("F" + std::to_string(1000 + i) + "/x.col"),
+                  sourceFile({model(100000 + size_t(i) * 12000), cleanModel("c")}));
+    for (bool keepGoing : {false, true}) {
+        SCOPED_TRACE(keepGoing);
+        Outcome outcomes[2];
+        const char* jobs[2] = {"1", "8"};
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(jobs[i]);
+            std::string output = tree.dir / (std::string("out") + jobs[i] + (keepGoing ? "k" : ""));
+            std::filesystem::create_directories(output);
+            std::vector<std::string> arguments = {"--jobs", jobs[i], tree.levels, output};
+            if (keepGoing)
+                arguments.insert(arguments.begin(), "--keep-going");
+            outcomes[i] = outcomeOf(runConvert(arguments, 800000), output);
+        }
+        EXPECT_EQ(outcomes[0].result.status, 1);
+        EXPECT_NE(outcomes[0].result.err.find(": failed writing "), std::string::npos)
+            << outcomes[0].result.err;
+        // F1000 to F1002 fit; the run stops at F1003, or goes on and fails the rest.
+        EXPECT_EQ(outcomes[0].outputs.size(), 3u);
+        EXPECT_EQ(outcomes[1].result.status, outcomes[0].result.status);
+        EXPECT_EQ(outcomes[1].result.err, outcomes[0].result.err);
+        EXPECT_EQ(outcomes[1].result.out, outcomes[0].result.out);
+        EXPECT_TRUE(outcomes[1].outputs == outcomes[0].outputs);
+    }
+#endif
+}
+
 // 40 descriptors: at 64 jobs the files in flight take them all, at --jobs 1 a file
 // needs two. The run that runs short goes on one file at a time and converts every
 // file, as --jobs 1 does.

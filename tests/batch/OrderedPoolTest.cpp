@@ -65,18 +65,31 @@ size_t noEarlier(size_t)
     return OrderedPool::noEarlierJob;
 }
 
-class OrderedPoolTest : public ::testing::TestWithParam<unsigned> {
+// The pools under test: one job on the calling thread, one on a worker beside it,
+// and several workers.
+struct PoolShape {
+    unsigned jobs;
+    OrderedPool::Single single;
+};
+
+class OrderedPoolTest : public ::testing::TestWithParam<PoolShape> {
 protected:
     void SetUp() override
     {
         liveResults = 0;
         discardedResults = 0;
     }
+    OrderedPool makePool() const { return OrderedPool(GetParam().jobs, GetParam().single); }
+    // Every job on the calling thread, one at a time.
+    bool alone() const
+    {
+        return GetParam().jobs == 1 && GetParam().single == OrderedPool::Single::onCallingThread;
+    }
 };
 
 TEST_P(OrderedPoolTest, HandsResultsBackInJobOrderOnTheCallingThread)
 {
-    OrderedPool pool(GetParam());
+    OrderedPool pool = makePool();
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<int> onCaller{0};
     std::vector<size_t> handedBack;
@@ -98,8 +111,8 @@ TEST_P(OrderedPoolTest, HandsResultsBackInJobOrderOnTheCallingThread)
     for (size_t i = 0; i < inOrder.size(); ++i)
         inOrder[i] = i;
     EXPECT_EQ(handedBack, inOrder);
-    // One job: the calling thread does the work; more: the workers do all of it.
-    EXPECT_EQ(onCaller, GetParam() == 1 ? 40 : 0);
+    // One job on the calling thread: it does the work; else the workers do all of it.
+    EXPECT_EQ(onCaller, alone() ? 40 : 0);
 
     pool.run(
         0, [](size_t job) { return job; }, noEarlier,
@@ -111,8 +124,8 @@ TEST_P(OrderedPoolTest, HandsResultsBackInJobOrderOnTheCallingThread)
 
 TEST_P(OrderedPoolTest, StartsNoJobBeyondTheWindow)
 {
-    OrderedPool pool(GetParam());
-    const size_t window = GetParam() == 1 ? 1 : pool.window();
+    OrderedPool pool = makePool();
+    const size_t window = pool.window();
     std::atomic<size_t> started{0};
     size_t mostAhead = 0;
     pool.run(
@@ -136,7 +149,7 @@ TEST_P(OrderedPoolTest, StartsNoJobBeyondTheWindow)
 
 TEST_P(OrderedPoolTest, JobNamingAnEarlierJobStartsOnlyOnceThatIsHandedBack)
 {
-    OrderedPool pool(GetParam());
+    OrderedPool pool = makePool();
     std::atomic<size_t> handedBack{0};
     // Every fifth job shares its output with the job three before it, which is slow.
     auto earlier = [](size_t job) { return job % 5 == 4 ? job - 3 : OrderedPool::noEarlierJob; };
@@ -160,7 +173,7 @@ TEST_P(OrderedPoolTest, JobNamingAnEarlierJobStartsOnlyOnceThatIsHandedBack)
 
 TEST_P(OrderedPoolTest, StopDropsLaterJobsAndDiscardsTheirResults)
 {
-    OrderedPool pool(GetParam());
+    OrderedPool pool = makePool();
     std::atomic<size_t> started{0};
     std::vector<size_t> handedBack;
     pool.run(
@@ -184,7 +197,7 @@ TEST_P(OrderedPoolTest, StopDropsLaterJobsAndDiscardsTheirResults)
 
 TEST_P(OrderedPoolTest, FailingJobReachesTheCallerAtItsTurn)
 {
-    OrderedPool pool(GetParam());
+    OrderedPool pool = makePool();
     std::vector<size_t> handedBack;
     try {
         pool.run(
@@ -211,7 +224,7 @@ TEST_P(OrderedPoolTest, FailingJobReachesTheCallerAtItsTurn)
 
 TEST_P(OrderedPoolTest, CallerThatThrowsStopsThePool)
 {
-    OrderedPool pool(GetParam());
+    OrderedPool pool = makePool();
     std::atomic<size_t> started{0};
     EXPECT_THROW(pool.run(
                      50,
@@ -230,10 +243,18 @@ TEST_P(OrderedPoolTest, CallerThatThrowsStopsThePool)
     EXPECT_EQ(liveResults, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, OrderedPoolTest, ::testing::Values(1u, 2u, 8u),
-                         [](const ::testing::TestParamInfo<unsigned>& jobs) {
-                             return std::to_string(jobs.param) + (jobs.param == 1 ? "Job" : "Jobs");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, OrderedPoolTest,
+    ::testing::Values(PoolShape{1, OrderedPool::Single::onCallingThread},
+                      PoolShape{1, OrderedPool::Single::onWorker},
+                      PoolShape{2, OrderedPool::Single::onCallingThread},
+                      PoolShape{8, OrderedPool::Single::onCallingThread}),
+    [](const ::testing::TestParamInfo<PoolShape>& shape) {
+        if (shape.param.jobs == 1)
+            return std::string(shape.param.single == OrderedPool::Single::onWorker ? "1JobOnAWorker"
+                                                                                   : "1Job");
+        return std::to_string(shape.param.jobs) + "Jobs";
+    });
 
 // Job 0 finishes only once job 1 has started: that happens only when the jobs run
 // side by side.
