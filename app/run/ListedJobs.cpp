@@ -1,24 +1,65 @@
 #include "ListedJobs.h"
 
-ListedJobs::ListedJobs(const std::vector<BatchJob>& all)
-    : fixed(&all), count(all.size()), ended(true)
+#include <cstdlib>
+#include <new>
+
+struct ListedJobs::Blocks {
+    Blocks()
+    {
+        // Zeroed pages the system hands out only once written.
+        table = static_cast<BatchJob**>(std::calloc(blockCount, sizeof(BatchJob*)));
+        if (!table)
+            throw std::bad_alloc();
+    }
+    ~Blocks()
+    {
+        for (size_t i = 0; i < blockCount && table[i]; ++i)
+            delete[] table[i];
+        std::free(table);
+    }
+    Blocks(const Blocks&) = delete;
+    Blocks& operator=(const Blocks&) = delete;
+
+    BatchJob& at(size_t index) const { return table[index / blockSize][index % blockSize]; }
+
+    BatchJob** table;
+};
+
+ListedJobs::ListedJobs() : blocks(std::make_unique<Blocks>()) {}
+
+ListedJobs::ListedJobs(const std::vector<BatchJob>& all) : fixed(&all)
 {
+    count = all.size();
+    ended = true;
 }
+
+ListedJobs::~ListedJobs() = default;
 
 void ListedJobs::add(BatchJob&& job)
 {
+    const size_t index = count.load(std::memory_order_relaxed);
+    if (index == blockSize * blockCount)
+        throw std::bad_alloc();
+    BatchJob*& block = blocks->table[index / blockSize];
+    if (!block)
+        block = new BatchJob[blockSize];
+    block[index % blockSize] = std::move(job);
+    bool wake;
     {
         std::lock_guard<std::mutex> hold(lock);
-        jobs.push_back(std::move(job));
-        ++count;
+        // Published with the count: a reader that sees it sees the job.
+        count.store(index + 1, std::memory_order_release);
+        wake = waiting > 0;
     }
-    grown.notify_all();
+    if (wake)
+        grown.notify_all();
 }
 
 void ListedJobs::addSkip(const BatchFinding& finding)
 {
     std::lock_guard<std::mutex> hold(lock);
-    skips.push_back({count, finding});
+    skips.push_back({count.load(std::memory_order_relaxed), finding});
+    anySkip = true;
 }
 
 void ListedJobs::end()
@@ -30,13 +71,22 @@ void ListedJobs::end()
     grown.notify_all();
 }
 
+const BatchJob& ListedJobs::at(size_t index) const
+{
+    return fixed ? (*fixed)[index] : blocks->at(index);
+}
+
 const BatchJob* ListedJobs::waitFor(size_t index, unsigned waitRound)
 {
+    if (index < count.load(std::memory_order_acquire) && !stopped && round == waitRound)
+        return &at(index);
     std::unique_lock<std::mutex> hold(lock);
+    ++waiting;
     grown.wait(hold, [&] { return index < count || ended || stopped || round != waitRound; });
+    --waiting;
     if (index >= count || stopped || round != waitRound)
         return nullptr;
-    return fixed ? &(*fixed)[index] : &jobs[index];
+    return &at(index);
 }
 
 void ListedJobs::stopWaiting()
@@ -51,7 +101,6 @@ void ListedJobs::stopWaiting()
 
 unsigned ListedJobs::currentRound()
 {
-    std::lock_guard<std::mutex> hold(lock);
     return round;
 }
 
@@ -66,10 +115,14 @@ void ListedJobs::releaseWaiting()
 
 void ListedJobs::handedBack(size_t handedCount)
 {
-    std::lock_guard<std::mutex> hold(lock);
+    // Only a listing that ran short waits for this: it says so before it looks at
+    // `handed`, this stores `handed` before it looks whether one waits, so that one
+    // of the two sees the other.
     handed = handedCount;
-    if (listerWaits && handed >= count)
-        caughtUp.notify_all();
+    if (!listerWaits)
+        return;
+    std::lock_guard<std::mutex> hold(lock);
+    caughtUp.notify_all();
 }
 
 void ListedJobs::waitUntilHandedBack()
@@ -80,15 +133,9 @@ void ListedJobs::waitUntilHandedBack()
     listerWaits = false;
 }
 
-const BatchJob& ListedJobs::at(size_t index)
+size_t ListedJobs::listedSoFar(bool& allListed) const
 {
-    std::lock_guard<std::mutex> hold(lock);
-    return fixed ? (*fixed)[index] : jobs[index];
-}
-
-size_t ListedJobs::listedSoFar(bool& allListed)
-{
-    std::lock_guard<std::mutex> hold(lock);
+    // Ended is set after the last job was counted.
     allListed = ended;
     return count;
 }
@@ -96,13 +143,15 @@ size_t ListedJobs::listedSoFar(bool& allListed)
 size_t ListedJobs::waitForEnd()
 {
     std::unique_lock<std::mutex> hold(lock);
-    grown.wait(hold, [&] { return ended; });
+    grown.wait(hold, [&] { return ended.load(); });
     return count;
 }
 
 std::vector<BatchFinding> ListedJobs::skipsBefore(size_t index)
 {
     std::vector<BatchFinding> due;
+    if (!anySkip)
+        return due;
     std::lock_guard<std::mutex> hold(lock);
     while (!skips.empty() && skips.front().before <= index) {
         due.push_back(std::move(skips.front().finding));

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -15,14 +17,18 @@
 // of jobs listed before it, so that it is told at that place among the files'
 // messages, the same at any number of workers. A job, once added, stays where it
 // is: a reference to it holds for the whole run.
+//
+// The threads ask for every job several times: a job listed already is found
+// without the lock (the lock made a dozen futex calls a file at eight workers).
 class ListedJobs {
 public:
     // Jobs still to come from a listing.
-    ListedJobs() = default;
+    ListedJobs();
     // Jobs listed already, all of them; the vector outlives this.
     explicit ListedJobs(const std::vector<BatchJob>& all);
     ListedJobs(const ListedJobs&) = delete;
     ListedJobs& operator=(const ListedJobs&) = delete;
+    ~ListedJobs();
 
     // The listing's side.
     void add(BatchJob&& job);
@@ -45,9 +51,9 @@ public:
     // (the listing's side).
     void waitUntilHandedBack();
     // A job listed already.
-    const BatchJob& at(size_t index);
+    const BatchJob& at(size_t index) const;
     // The jobs listed so far, and whether that is all of them.
-    size_t listedSoFar(bool& ended);
+    size_t listedSoFar(bool& allListed) const;
     // Waits until the listing has ended; returns the number of jobs.
     size_t waitForEnd();
     // The skips the listing met before it listed job `index` (at the number of jobs:
@@ -60,16 +66,25 @@ private:
         BatchFinding finding;
     };
 
+    // Jobs added are kept in blocks that never move, found through a table that
+    // never grows: a reader needs no lock for a job below `count`. The table's
+    // pages are taken from the system only as blocks are entered.
+    static constexpr size_t blockSize = 1024;
+    static constexpr size_t blockCount = 1 << 16; // 67 million jobs
+    struct Blocks;
+
     std::mutex lock;
     std::condition_variable grown;
-    const std::vector<BatchJob>* fixed = nullptr;
-    std::deque<BatchJob> jobs;
-    size_t count = 0;
-    bool ended = false;
-    bool stopped = false;
-    unsigned round = 0;
-    size_t handed = 0;
-    bool listerWaits = false;
     std::condition_variable caughtUp;
+    const std::vector<BatchJob>* fixed = nullptr;
+    std::unique_ptr<Blocks> blocks;
+    std::atomic<size_t> count{0};
+    std::atomic<bool> ended{false};
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> anySkip{false};
+    std::atomic<bool> listerWaits{false};
+    std::atomic<unsigned> round{0};
+    size_t waiting = 0; // threads in waitFor
+    std::atomic<size_t> handed{0};
     std::deque<Skip> skips;
 };

@@ -64,22 +64,19 @@ struct Schedule {
         return waitsFor == OrderedPool::noEarlierJob || waitsFor < handedBack;
     }
 
-    // After a change that may let the next job start; called under `lock`.
-    void wakeAWorker()
-    {
-        if (idleWorkers > 0 && nextMayStart())
-            workerWake.notify_one();
-    }
+    // After a change that may let the next job start, whether a worker is to be woken;
+    // called under `lock`. The thread that changed it wakes the worker once it has
+    // let go of the lock: a worker woken under it only waits for the lock again.
+    bool workerToWake() const { return idleWorkers > 0 && nextMayStart(); }
 
     // The same for the calling thread, which hands the jobs back one by one: a wake-up
     // costs it about as much as committing a small file, so it wakes a worker only
     // once `batch` jobs wait to start (the worker woken wakes the next while more
     // wait), or when the job it is about to wait for, `awaited`, has not started.
     // Workers that are busy take the waiting jobs without any wake-up.
-    void wakeAWorkerFromCaller(size_t batch, size_t awaited)
+    bool workerToWakeFromCaller(size_t batch, size_t awaited) const
     {
-        if (admitted - nextToStart >= batch || nextToStart <= awaited)
-            wakeAWorker();
+        return (admitted - nextToStart >= batch || nextToStart <= awaited) && workerToWake();
     }
 };
 
@@ -98,8 +95,10 @@ void workOn(Schedule& schedule, const std::function<void(size_t, size_t)>& work)
         const size_t job = schedule.nextToStart++;
         const size_t slot = schedule.slotOf(job);
         // The job after this one may start too: it goes to another worker.
-        schedule.wakeAWorker();
+        const bool wakeNext = schedule.workerToWake();
         hold.unlock();
+        if (wakeNext)
+            schedule.workerWake.notify_one();
         std::exception_ptr failure;
         try {
             work(job, slot);
@@ -109,8 +108,11 @@ void workOn(Schedule& schedule, const std::function<void(size_t, size_t)>& work)
         hold.lock();
         schedule.failures[slot] = failure;
         schedule.finished[slot] = 1;
-        if (schedule.callerWaits && job == schedule.handedBack)
+        if (schedule.callerWaits && job == schedule.handedBack) {
+            hold.unlock();
             schedule.callerWake.notify_one();
+            hold.lock();
+        }
     }
 }
 
@@ -188,7 +190,11 @@ void OrderedPool::runOnWorkers(size_t count, const Slots& slots)
             std::unique_lock<std::mutex> hold(schedule.lock);
             if (admit > schedule.admitted)
                 schedule.admitted = admit;
-            schedule.wakeAWorkerFromCaller(batch, job);
+            if (schedule.workerToWakeFromCaller(batch, job)) {
+                hold.unlock();
+                schedule.workerWake.notify_one();
+                hold.lock();
+            }
             const size_t slot = schedule.slotOf(job);
             schedule.callerWaits = true;
             schedule.callerWake.wait(hold, [&] { return schedule.finished[slot] != 0; });
@@ -202,12 +208,15 @@ void OrderedPool::runOnWorkers(size_t count, const Slots& slots)
             std::rethrow_exception(failure);
         }
         const bool goOn = slots.deliver(job, schedule.slotOf(job));
+        bool wake;
         {
             std::lock_guard<std::mutex> hold(schedule.lock);
             schedule.handedBack = job + 1;
             // A job that waits for this one may start now.
-            schedule.wakeAWorkerFromCaller(batch, job + 1);
+            wake = schedule.workerToWakeFromCaller(batch, job + 1);
         }
+        if (wake)
+            schedule.workerWake.notify_one();
         if (!goOn)
             return;
     }

@@ -46,6 +46,9 @@ public:
     // data is on the disk when this returns. Call after the stream was flushed.
     // Throws RsString "failed to write %s to the disk: REASON" with the final path.
     void sendToDisk(uint64_t bytes, bool evenSmall);
+    // Starts the writeback of what was written so far, on Linux; nothing elsewhere
+    // (a file being written is flushed once, by sendToDisk). Throws as sendToDisk.
+    void startWriteback();
 
     // Names the file when no file has the final name, in one step, and returns true;
     // returns false, changing nothing, when the name is taken (or the step is not

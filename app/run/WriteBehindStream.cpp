@@ -116,7 +116,7 @@ void WriteBehindStream::writeOut()
                     stream.write(piece.bytes.data() + at, length);
                     at += length;
                 }
-                output.sendToDisk(0, true);
+                output.startWriteback();
             } catch (...) {
                 failedHere = std::current_exception();
             }

@@ -205,25 +205,27 @@ FileId OutputFile::id() const
 
 void OutputFile::sendToDisk(uint64_t bytes, bool evenSmall)
 {
-#ifdef SYNC_FILE_RANGE_WRITE
-    // Starts the writeback of every page written, without waiting for it. Measured
-    // on 10,000 outputs of 13 KB, a call per small file cost more on one converting
-    // thread than the final sync gained, while at eight the final sync took a third
-    // of the run and the workers had the time to spare. A file system that cannot
-    // do this (EINVAL, ENOSYS) is left to syncOutputs, which writes it all the same;
-    // a failure of the disk is reported now.
+    // Measured on 10,000 outputs of 13 KB, a call per small file cost more on one
+    // converting thread than the final sync gained, while at eight the final sync
+    // took a third of the run and the workers had the time to spare.
     const uint64_t worthStarting = 1024 * 1024;
-    if ((evenSmall || bytes >= worthStarting) &&
-        ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != EINVAL &&
+    if (evenSmall || bytes >= worthStarting)
+        startWriteback();
+}
+
+void OutputFile::startWriteback()
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Starts the writeback of every page written, without waiting for it. A file
+    // system that cannot do this (EINVAL, ENOSYS) is left to syncOutputs, which
+    // writes it all the same; a failure of the disk is reported now.
+    if (::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != EINVAL &&
         errno != ENOSYS && errno != ESPIPE) {
         int error = errno;
         throwFailure(RsString("failed to write %s to the disk: %s", 128, finalPath.c_str(),
                               std::strerror(error)),
                      shortageOfErrno(error));
     }
-#else
-    (void)bytes;
-    (void)evenSmall;
 #endif
 }
 

@@ -223,6 +223,11 @@ void OutputFile::sendToDisk(uint64_t, bool)
     }
 }
 
+void OutputFile::startWriteback()
+{
+    // Windows has no writeback to start: sendToDisk flushes the whole file once.
+}
+
 bool OutputFile::commitToFreeName()
 {
     committed = nameFile(handleOf(file), temporaryPath.empty(), wideName(finalPath), false) == 0;
