@@ -145,6 +145,7 @@ BatchSummary BatchRun::listAndConvert(bool keepGoing, unsigned workers)
     }
     auto joinLister = [&] {
         listing.abandoned = true;
+        jobs.stopWaiting();
         if (lister.joinable())
             lister.join();
     };
@@ -186,9 +187,17 @@ BatchSummary BatchRun::convertListed(ListedJobs& jobs, bool keepGoing, unsigned 
         // is dropped (the pool destroys their outputs unseen), and the run goes on
         // from that file one file at a time, on this thread, so that what it writes
         // and tells is the same at any number of workers.
-        size_t from = convertFrom(jobs, 0, workers, OrderedPool::Single::onWorker, keepGoing,
-                                  summary);
-        if (from != noRedo) {
+        Interruption stop;
+        size_t from = 0;
+        do {
+            stop = convertFrom(jobs, from, workers, OrderedPool::Single::onWorker, keepGoing,
+                               summary);
+            // With nothing in flight the listing has what it would have on its own.
+            if (stop.why == Interruption::listing)
+                jobs.waitForEnd();
+            from = stop.at;
+        } while (stop.why == Interruption::listing);
+        if (stop.why == Interruption::shortage) {
             // With one job the run went one file at a time already.
             if (workers > 1) {
                 const BatchJob& job = jobs.at(from);
@@ -225,14 +234,16 @@ BatchSummary BatchRun::convertListed(ListedJobs& jobs, bool keepGoing, unsigned 
     return summary;
 }
 
-size_t BatchRun::convertFrom(ListedJobs& jobs, size_t first, unsigned workers,
-                             OrderedPool::Single single, bool keepGoing, BatchSummary& summary)
+BatchRun::Interruption BatchRun::convertFrom(ListedJobs& jobs, size_t first, unsigned workers,
+                                             OrderedPool::Single single, bool keepGoing,
+                                             BatchSummary& summary)
 {
-    size_t redo = noRedo;
+    Interruption stop;
     OrderedPool pool(workers, single);
     // Every job but the one on the calling thread may fail only because others held
     // what it lacked.
     const bool mayRedo = single == OrderedPool::Single::onWorker || workers > 1;
+    restartForListing = mayRedo;
     closeOnWorkers = mayRedo && OutputFile::replaceableWhileOpen;
     writebackOfSmallFiles = workers > 1;
     // One worker has the cores to itself: its large outputs are written beside it.
@@ -268,8 +279,11 @@ size_t BatchRun::convertFrom(ListedJobs& jobs, size_t first, unsigned workers,
             }
             if (turn == Turn::stop)
                 jobs.stopWaiting();
-            if (turn == Turn::redoOneAtATime)
-                redo = first + i;
+            if (turn == Turn::redoOneAtATime || turn == Turn::awaitListing) {
+                stop.at = first + i;
+                stop.why = turn == Turn::awaitListing ? Interruption::listing
+                                                      : Interruption::shortage;
+            }
             // Workers that wait for files not listed yet are let go before the pool
             // waits for them.
             if (turn != Turn::goOn)
@@ -279,7 +293,8 @@ size_t BatchRun::convertFrom(ListedJobs& jobs, size_t first, unsigned workers,
     // What no worker closed any more.
     closeCommitted();
     closeOnWorkers = false;
-    return redo;
+    restartForListing = false;
+    return stop;
 }
 
 void BatchRun::tellSkips(ListedJobs& jobs, size_t index)
@@ -309,6 +324,8 @@ BatchRun::Turn BatchRun::deliver(ListedJobs& jobs, size_t index, FileResult& res
             std::rethrow_exception(result.failure);
         replaced = commitFile(jobs, job, result, replacedId);
         failed = false;
+    } catch (const ListingUnfinished&) {
+        return Turn::awaitListing;
     } catch (...) {
         RsShortage lacking = shortageOfCurrentException();
         if (mayRedo && lacking != RsShortage::none) {
@@ -398,9 +415,16 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
         if (behind) {
             behind->finish();
             behind.reset();
+        } else if (writeBehind) {
+            // The calling thread waits for the lone worker: it makes the last write
+            // of the output (all of a small one, which the stream's buffer holds)
+            // before naming it.
+            result.flushAtCommit = true;
         }
-        result.stream->flush();
-        result.outputFile->sendToDisk(writer.bytesWritten(), writebackOfSmallFiles);
+        if (!result.flushAtCommit) {
+            result.stream->flush();
+            result.outputFile->sendToDisk(writer.bytesWritten(), writebackOfSmallFiles);
+        }
         result.writtenId = result.outputFile->id();
         result.bytesWritten = writer.bytesWritten();
         result.clamped = writer.clampedComponents();
@@ -422,11 +446,18 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
 bool BatchRun::commitFile(ListedJobs& jobs, const BatchJob& job, FileResult& result,
                           FileId& replacedId)
 {
+    if (result.flushAtCommit) {
+        result.stream->flush();
+        result.outputFile->sendToDisk(result.bytesWritten, writebackOfSmallFiles);
+        result.flushAtCommit = false;
+    }
     // Usually the name is free: the file takes it in one step and replaces nothing.
     bool replaced = false;
     if (!result.outputFile->commitToFreeName()) {
         // The output folder may hold sources of this run (it is the levels folder, or
         // a folder of it): an output never takes the place of one.
+        if (!sourcesKnown && restartForListing && !jobs.allListed())
+            throw ListingUnfinished();
         knowSources(jobs);
         const size_t jobCount = sources.size();
         replaced = result.outputFile->finalNameTaken(replacedId);

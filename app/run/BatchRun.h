@@ -108,6 +108,9 @@ private:
     // output written and flushed under no name of its own yet, or the failure.
     struct FileResult {
         bool pastTheLast = false; // the listing ended before this job
+        // What the stream holds still goes to the file system at the commit, on the
+        // calling thread.
+        bool flushAtCommit = false;
         std::unique_ptr<OutputFile> outputFile;
         std::unique_ptr<RsFileOutStream> stream; // destroyed first: closes the output
         std::exception_ptr failure;
@@ -130,18 +133,30 @@ private:
     BatchSummary convertListed(ListedJobs& jobs, bool keepGoing, unsigned workers);
     // No job is to be done again.
     static constexpr size_t noRedo = SIZE_MAX;
+    // Where and why convertFrom stopped before the last job: a file failed for lack
+    // of a resource and is to be done again one file at a time, or an output found
+    // its name taken before the listing ended and waits for it with nothing in
+    // flight. The jobs from there on were dropped unseen.
+    struct Interruption {
+        enum Why { none, shortage, listing };
+        Why why = none;
+        size_t at = noRedo;
+    };
     // Converts jobs `first` to the last with `workers` threads (a single one beside
-    // the calling thread unless `single` says otherwise); returns the job that
-    // failed for lack of a resource and is to be done again one file at a time (the
-    // jobs after it dropped unseen), or noRedo when none did.
-    size_t convertFrom(ListedJobs& jobs, size_t first, unsigned workers,
-                       OrderedPool::Single single, bool keepGoing, BatchSummary& summary);
-    enum class Turn { goOn, stop, redoOneAtATime };
+    // the calling thread unless `single` says otherwise).
+    Interruption convertFrom(ListedJobs& jobs, size_t first, unsigned workers,
+                             OrderedPool::Single single, bool keepGoing, BatchSummary& summary);
+    enum class Turn { goOn, stop, redoOneAtATime, awaitListing };
     // Hands job `index`'s result to the observer and commits its output. With
     // `mayRedo`, a failure for lack of a resource is not told: the job is to be done
     // again one file at a time.
     Turn deliver(ListedJobs& jobs, size_t index, FileResult& result, bool keepGoing,
                  bool mayRedo, BatchSummary& summary);
+    // Thrown by commitFile where it must not wait for the listing's end itself.
+    struct ListingUnfinished {};
+    // Other files are in flight: an output whose name is taken before the listing
+    // ended does not wait for it here (the listing may need what they hold).
+    bool restartForListing = false;
     // Tells the skips of the listing due before job `index`.
     void tellSkips(ListedJobs& jobs, size_t index);
     // Fills `sources` once the listing has ended, the first time a file at an
@@ -168,7 +183,8 @@ private:
     bool closeOnWorkers = false;
     // Several workers convert: each starts the writeback of its small outputs too.
     bool writebackOfSmallFiles = false;
-    // A lone worker hands the writing of its large outputs to a thread beside it.
+    // A lone worker hands the writing of its large outputs to a thread beside it,
+    // and the last write of the others to the calling thread, which names them.
     bool writeBehind = false;
     mutable std::mutex committedLock;
     mutable std::vector<Committed> committed;

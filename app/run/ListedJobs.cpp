@@ -129,7 +129,7 @@ void ListedJobs::waitUntilHandedBack()
 {
     std::unique_lock<std::mutex> hold(lock);
     listerWaits = true;
-    caughtUp.wait(hold, [&] { return handed >= count || stopped; });
+    caughtUp.wait(hold, [&] { return handed >= count || stopped || callerWaitsForEnd; });
     listerWaits = false;
 }
 
@@ -143,7 +143,10 @@ size_t ListedJobs::listedSoFar(bool& allListed) const
 size_t ListedJobs::waitForEnd()
 {
     std::unique_lock<std::mutex> hold(lock);
+    callerWaitsForEnd = true;
+    caughtUp.notify_all();
     grown.wait(hold, [&] { return ended.load(); });
+    callerWaitsForEnd = false;
     return count;
 }
 

@@ -47,14 +47,17 @@ public:
     void releaseWaiting();
     // The jobs below `count` have been handed back (the calling thread).
     void handedBack(size_t count);
-    // Waits until every job listed so far has been handed back, or the run stopped
-    // (the listing's side).
+    // Waits until every job listed so far has been handed back, the run stopped, or
+    // the calling thread waits for the listing's end (the listing's side).
     void waitUntilHandedBack();
     // A job listed already.
     const BatchJob& at(size_t index) const;
+    // The listing has ended.
+    bool allListed() const { return ended; }
     // The jobs listed so far, and whether that is all of them.
     size_t listedSoFar(bool& allListed) const;
-    // Waits until the listing has ended; returns the number of jobs.
+    // Waits until the listing has ended; returns the number of jobs. A listing that
+    // waits for the jobs to be handed back goes on meanwhile.
     size_t waitForEnd();
     // The skips the listing met before it listed job `index` (at the number of jobs:
     // all of them), each handed out once.
@@ -83,6 +86,7 @@ private:
     std::atomic<bool> stopped{false};
     std::atomic<bool> anySkip{false};
     std::atomic<bool> listerWaits{false};
+    bool callerWaitsForEnd = false;
     std::atomic<unsigned> round{0};
     size_t waiting = 0; // threads in waitFor
     std::atomic<size_t> handed{0};

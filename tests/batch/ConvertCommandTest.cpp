@@ -285,6 +285,18 @@ Outcome outcomeOf(Result result, std::string output)
     return outcome;
 }
 
+// One run of the levels at `jobs` into an output folder of its own, made for it.
+Outcome outcomeAtJobs(const Levels& tree, const char* jobs, bool keepGoing,
+                      const ChildSetting& setting = {})
+{
+    std::string output = tree.dir / (std::string("out") + jobs + (keepGoing ? "k" : ""));
+    std::filesystem::create_directories(output);
+    std::vector<std::string> arguments = {"--jobs", jobs, tree.levels, output};
+    if (keepGoing)
+        arguments.insert(arguments.begin(), "--keep-going");
+    return outcomeOf(runConvert(arguments, setting), output);
+}
+
 TEST(ConvertCommandTest, UsageErrorsEndWithStatus2)
 {
     Levels tree;
@@ -492,7 +504,8 @@ TEST(ConvertCommandTest, FullDiskKeepsTheEarlierOutput)
 #endif
 }
 
-// Output that fits the output's buffer fails only when it is flushed.
+// Output that fits the output's buffer fails only when it is flushed: at --jobs 1
+// the calling thread makes that write, at more jobs the worker.
 TEST(ConvertCommandTest, FullDiskAtTheLastFlushIsAFailureToo)
 {
 #ifdef _WIN32
@@ -501,10 +514,13 @@ TEST(ConvertCommandTest, FullDiskAtTheLastFlushIsAFailureToo)
     Levels tree;
     std::string source = tree.level("A/x.col");
     writeFile(source, sourceFile({model(), model(), model()}));
-    Result result = runConvert({tree.levels, tree.output}, 200);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, source + ": failed writing 324 Byte to file\n");
-    EXPECT_TRUE(folderEntries(tree.output).empty());
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(jobs);
+        Result result = runConvert({"--jobs", jobs, tree.levels, tree.output}, 200);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, source + ": failed writing 324 Byte to file\n");
+        EXPECT_TRUE(folderEntries(tree.output).empty());
+    }
 #endif
 }
 
@@ -968,16 +984,7 @@ TEST(ConvertCommandTest, EightJobsReportAndWriteAsOne)
         }
     for (bool keepGoing : {false, true}) {
         SCOPED_TRACE(keepGoing);
-        Outcome outcomes[2];
-        const char* jobs[2] = {"1", "8"};
-        for (int i = 0; i < 2; ++i) {
-            std::string output = tree.dir / (std::string("out") + jobs[i] + (keepGoing ? "k" : ""));
-            std::filesystem::create_directories(output);
-            std::vector<std::string> arguments = {"--jobs", jobs[i], tree.levels, output};
-            if (keepGoing)
-                arguments.insert(arguments.begin(), "--keep-going");
-            outcomes[i] = outcomeOf(runConvert(arguments), output);
-        }
+        Outcome outcomes[2] = {outcomeAtJobs(tree, "1", keepGoing), outcomeAtJobs(tree, "8", keepGoing)};
         Result results[2] = {outcomes[0].result, outcomes[1].result};
         std::map<std::string, std::vector<uint8_t>> outputs[2] = {outcomes[0].outputs,
                                                                   outcomes[1].outputs};
@@ -1090,16 +1097,7 @@ TEST(ConvertCommandTest, SkipsAreToldWhereTheListingMetThemAtAnyJobs)
     const std::string failureD = tree.level("D/x.col") + ": failed reading";
     for (bool keepGoing : {true, false}) {
         SCOPED_TRACE(keepGoing);
-        Outcome outcomes[2];
-        const char* jobs[2] = {"1", "8"};
-        for (int i = 0; i < 2; ++i) {
-            std::string output = tree.dir / (std::string("out") + jobs[i] + (keepGoing ? "k" : ""));
-            std::filesystem::create_directories(output);
-            std::vector<std::string> arguments = {"--jobs", jobs[i], tree.levels, output};
-            if (keepGoing)
-                arguments.insert(arguments.begin(), "--keep-going");
-            outcomes[i] = outcomeOf(runConvert(arguments), output);
-        }
+        Outcome outcomes[2] = {outcomeAtJobs(tree, "1", keepGoing), outcomeAtJobs(tree, "8", keepGoing)};
         EXPECT_EQ(outcomes[1].result.err, outcomes[0].result.err);
         EXPECT_EQ(outcomes[1].result.status, outcomes[0].result.status);
         EXPECT_TRUE(outcomes[1].outputs == outcomes[0].outputs);
@@ -1206,17 +1204,10 @@ TEST(ConvertCommandTest, LargeOutputsThatFailToWriteGiveTheResultOfEightJobs)
                   sourceFile({model(100000 + size_t(i) * 12000), cleanModel("c")}));
     for (bool keepGoing : {false, true}) {
         SCOPED_TRACE(keepGoing);
-        Outcome outcomes[2];
-        const char* jobs[2] = {"1", "8"};
-        for (int i = 0; i < 2; ++i) {
-            SCOPED_TRACE(jobs[i]);
-            std::string output = tree.dir / (std::string("out") + jobs[i] + (keepGoing ? "k" : ""));
-            std::filesystem::create_directories(output);
-            std::vector<std::string> arguments = {"--jobs", jobs[i], tree.levels, output};
-            if (keepGoing)
-                arguments.insert(arguments.begin(), "--keep-going");
-            outcomes[i] = outcomeOf(runConvert(arguments, 800000), output);
-        }
+        ChildSetting limited;
+        limited.fileSizeLimit = 800000;
+        Outcome outcomes[2] = {outcomeAtJobs(tree, "1", keepGoing, limited),
+                               outcomeAtJobs(tree, "8", keepGoing, limited)};
         EXPECT_EQ(outcomes[0].result.status, 1);
         EXPECT_NE(outcomes[0].result.err.find(": failed writing "), std::string::npos)
             << outcomes[0].result.err;
@@ -1244,26 +1235,29 @@ TEST(ConvertCommandTest, FewDescriptorsGiveTheResultOfOneJobAtAnyJobs)
     for (int i = 0; i < 200; ++i)
         writeFile(tree.level("F" + std::to_string(1000 + i) + "/x.col"),
                   sourceFile({model(3000), cleanModel("c")}));
-    for (bool keepGoing : {false, true}) {
-        SCOPED_TRACE(keepGoing);
-        Outcome outcomes[3];
-        const char* jobs[3] = {"1", "8", "64"};
-        for (int i = 0; i < 3; ++i) {
-            SCOPED_TRACE(jobs[i]);
-            std::string output = tree.dir / (std::string("out") + jobs[i] + (keepGoing ? "k" : ""));
-            std::filesystem::create_directories(output);
-            std::vector<std::string> arguments = {"--jobs", jobs[i], tree.levels, output};
-            if (keepGoing)
-                arguments.insert(arguments.begin(), "--keep-going");
-            ChildSetting setting;
-            setting.descriptorLimit = 40;
-            outcomes[i] = outcomeOf(runConvert(arguments, setting), output);
-        }
-        EXPECT_EQ(outcomes[0].result.status, 0) << outcomes[0].result.err;
-        EXPECT_EQ(outcomes[0].outputs.size(), 200u);
-        for (int i = 1; i < 3; ++i) {
-            SCOPED_TRACE(jobs[i]);
-            expectTheOutcomeOfOneJob(outcomes[0], outcomes[i]);
+    // Empty folders after the sources: the listing is still under way while the
+    // files in flight hold every descriptor.
+    for (int i = 0; i < 3000; ++i)
+        std::filesystem::create_directories(tree.level("G" + std::to_string(1000 + i)));
+    ChildSetting setting;
+    setting.descriptorLimit = 40;
+    // Into new output folders, then again over those outputs: every name is taken,
+    // so that each output waits for the whole listing, which runs short meanwhile.
+    for (bool again : {false, true}) {
+        for (bool keepGoing : {false, true}) {
+            SCOPED_TRACE(std::string(again ? "again, " : "") + (keepGoing ? "keep going" : ""));
+            Outcome outcomes[3];
+            const char* jobs[3] = {"1", "8", "64"};
+            for (int i = 0; i < 3; ++i) {
+                SCOPED_TRACE(jobs[i]);
+                outcomes[i] = outcomeAtJobs(tree, jobs[i], keepGoing, setting);
+            }
+            EXPECT_EQ(outcomes[0].result.status, 0) << outcomes[0].result.err;
+            EXPECT_EQ(outcomes[0].outputs.size(), 200u);
+            for (int i = 1; i < 3; ++i) {
+                SCOPED_TRACE(jobs[i]);
+                expectTheOutcomeOfOneJob(outcomes[0], outcomes[i]);
+            }
         }
     }
 
