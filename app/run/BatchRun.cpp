@@ -245,7 +245,7 @@ BatchRun::Interruption BatchRun::convertFrom(ListedJobs& jobs, size_t first, uns
     const bool mayRedo = single == OrderedPool::Single::onWorker || workers > 1;
     restartForListing = mayRedo;
     closeOnWorkers = mayRedo && OutputFile::replaceableWhileOpen;
-    writebackOfSmallFiles = workers > 1;
+    writebackAsWritten = workers > 1;
     // One worker has the cores to itself: its large outputs are written beside it.
     writeBehind = workers == 1 && single == OrderedPool::Single::onWorker;
     // A file's conversion reads its source alone, and every output is committed at
@@ -404,9 +404,15 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
         if (!conversion.fitBounds)
             result.checks.boundsRemedy =
                 "--fit-bounds (or the check box \"Fit bounds to the geometry\") grows them";
+        uint64_t writebackStarted = 0;
         while (reader.readNext(model)) {
             const uint64_t clampedBefore = writer.clampedComponents();
             writer.writeModel(model);
+            if (!behind && writebackAsWritten &&
+                writer.bytesWritten() - writebackStarted >= writebackStep) {
+                result.outputFile->startWriteback();
+                writebackStarted = writer.bytesWritten();
+            }
             if (clampedBefore == 0 && writer.clampedComponents() > 0)
                 result.firstClamped = model.name.c_str();
             result.checks.check(model);
@@ -423,7 +429,7 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
         }
         if (!result.flushAtCommit) {
             result.stream->flush();
-            result.outputFile->sendToDisk(writer.bytesWritten(), writebackOfSmallFiles);
+            result.outputFile->sendToDisk(writer.bytesWritten(), writebackAsWritten);
         }
         result.writtenId = result.outputFile->id();
         result.bytesWritten = writer.bytesWritten();
@@ -448,7 +454,7 @@ bool BatchRun::commitFile(ListedJobs& jobs, const BatchJob& job, FileResult& res
 {
     if (result.flushAtCommit) {
         result.stream->flush();
-        result.outputFile->sendToDisk(result.bytesWritten, writebackOfSmallFiles);
+        result.outputFile->sendToDisk(result.bytesWritten, writebackAsWritten);
         result.flushAtCommit = false;
     }
     // Usually the name is free: the file takes it in one step and replaces nothing.

@@ -181,11 +181,14 @@ private:
     };
     void closeCommitted() const;
     bool closeOnWorkers = false;
-    // Several workers convert: each starts the writeback of its small outputs too.
-    bool writebackOfSmallFiles = false;
+    // Several workers convert: each starts the writeback of every output it writes,
+    // small ones once written, large ones every `writebackStep` bytes as they are
+    // written (the disk then works on a file's start while its end converts).
+    bool writebackAsWritten = false;
     // A lone worker hands the writing of its large outputs to a thread beside it,
     // and the last write of the others to the calling thread, which names them.
     bool writeBehind = false;
+    static constexpr uint64_t writebackStep = 4 * 1024 * 1024;
     mutable std::mutex committedLock;
     mutable std::vector<Committed> committed;
 
