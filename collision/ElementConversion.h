@@ -24,6 +24,10 @@ Sphere convertSphere(const VXSphere& source);
 // against +0.0, and NaN keep their place and their bits.
 void orderCorners(Box& box);
 
+// The n faces of the source with the surface every face takes (the source has none).
+void convertFaces(ColFace* target, const Face<uint32_t>* source, uint32_t n,
+                  const ColSurface& surface);
+
 // Packs n faces into COL2 records: the low 16 bits of each index, the surface's
 // material and light; flag and brightness are dropped.
 // Returns the bitwise OR of every index, above 65535 exactly when one index is.

@@ -53,10 +53,7 @@ void convertModel(ColModel& model, const char* name, const VXBounds& bounds,
     const auto& sourceFaces = geometry.faces;
     const ColSurface faceSurface{0, 0, 0, options.faceLight};
     converted.faces.allocateForOverwrite(sourceFaces.count);
-    for (uint32_t i = 0; i < sourceFaces.count; ++i) {
-        const Face<unsigned int>& face = sourceFaces.data[i];
-        converted.faces.data[i] = ColFace{face.a, face.b, face.c, faceSurface};
-    }
+    convertFaces(converted.faces.data, sourceFaces.data, sourceFaces.count, faceSurface);
 
     // The vertices just read are turned where they lie and their block passes to the
     // model: one pass over memory that is still in the cache, and no second block.

@@ -1,7 +1,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,65 @@ TEST(ElementConversionTest, PackFacesKeepsLowIndexBitsMaterialAndLight)
     EXPECT_EQ(target[1].c, 0);
     EXPECT_EQ(target[1].material, 0xFF);
     EXPECT_EQ(target[1].light, 0);
+}
+
+// Every face of runs of every length up to 9 keeps its indices and takes the surface;
+// nothing past the last is written.
+TEST(ElementConversionTest, ConvertFacesGivesEachFaceTheSurface)
+{
+    std::mt19937 random(7);
+    const ColSurface surface{3, 0, 0, 0xF5};
+    for (uint32_t n = 0; n <= 9; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<Face<uint32_t>> source(n);
+        for (Face<uint32_t>& face : source)
+            face = {uint32_t(random()), uint32_t(random()), uint32_t(random())};
+        std::vector<ColFace> target(n + 1, ColFace{1, 2, 3, {4, 5, 6, 7}});
+        convertFaces(target.data(), source.data(), n, surface);
+        for (uint32_t i = 0; i < n; ++i) {
+            EXPECT_EQ(target[i].a, source[i].a) << i;
+            EXPECT_EQ(target[i].b, source[i].b) << i;
+            EXPECT_EQ(target[i].c, source[i].c) << i;
+            EXPECT_EQ(std::memcmp(&target[i].surface, &surface, sizeof surface), 0) << i;
+        }
+        EXPECT_EQ(target[n].a, 1u);
+        EXPECT_EQ(target[n].surface.light, 7);
+    }
+}
+
+// The vector steps of four faces and the faces after them against the rule, face by
+// face, over runs of every length up to 41 with indices and surfaces of any bits.
+TEST(ElementConversionTest, PackFacesGivesTheRuleForAnyRunOfFaces)
+{
+    std::mt19937 random(19);
+    for (uint32_t n = 0; n <= 41; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<ColFace> source(n);
+        for (ColFace& face : source) {
+            // Mostly indices a COL2 entry holds, now and then one that it does not.
+            const uint32_t wide = random() % 8 == 0 ? 0xFFFFFFFFu : 0xFFFFu;
+            face = ColFace{uint32_t(random()) & wide, uint32_t(random()) & wide,
+                           uint32_t(random()) & wide,
+                           {uint8_t(random()), uint8_t(random()), uint8_t(random()),
+                            uint8_t(random())}};
+        }
+        std::vector<ColFaceData> target(n + 1, ColFaceData{1, 2, 3, 4, 5});
+        const uint32_t indices = packFaces(target.data(), source.data(), n);
+        uint32_t expected = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            const ColFace& face = source[i];
+            expected |= face.a | face.b | face.c;
+            EXPECT_EQ(target[i].a, face.a & 0xFFFF) << i;
+            EXPECT_EQ(target[i].b, face.b & 0xFFFF) << i;
+            EXPECT_EQ(target[i].c, face.c & 0xFFFF) << i;
+            EXPECT_EQ(target[i].material, face.surface.material) << i;
+            EXPECT_EQ(target[i].light, face.surface.light) << i;
+        }
+        EXPECT_EQ(indices, expected);
+        // Nothing past the last face is written.
+        EXPECT_EQ(target[n].a, 1);
+        EXPECT_EQ(target[n].light, 5);
+    }
 }
 
 // One component: times 128, truncated toward zero; outside the int16 range or NaN
