@@ -18,8 +18,8 @@
 // messages, the same at any number of workers. A job, once added, stays where it
 // is: a reference to it holds for the whole run.
 //
-// The threads ask for every job several times: a job listed already is found
-// without the lock (the lock made a dozen futex calls a file at eight workers).
+// The threads ask for every job several times (the worker that converts it, the
+// calling thread that names it): a job listed already is found without the lock.
 class ListedJobs {
 public:
     // Jobs still to come from a listing.
