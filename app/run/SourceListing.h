@@ -49,8 +49,6 @@ public:
     // waits there until the files listed so far are done and closed, so that the
     // listing has what it had on its own.
     std::function<void()> whenShort;
-    // The sources found so far.
-    size_t found() const { return sourceCount; }
     // Every link that a source was reached through (in the levels path, a folder's
     // path or a file's, each link of a chain), with the first source reached through
     // it: a link that the run must not replace by an output.
