@@ -50,8 +50,9 @@ public:
     // are listed so far: all there are once `allListed`, while a listing that goes
     // on beside the conversion may find more.
     virtual void fileStarted(const BatchJob& job, size_t index, size_t total, bool allListed);
-    // A failure, a skipped entry or a warning, told as the run comes to it: the
-    // listing's skips first, then each file's in listing order.
+    // A failure, a skipped entry or a warning, told as the run comes to it: each
+    // file's in listing order, and the listing's skips first where the run lists
+    // before it converts, else where the listing met them among the files.
     virtual void found(const BatchFinding& finding);
     // A long listing is under way: `folders` entered and `sources` found so far.
     // Called after every 1024 folders; on the listing's own thread where the listing

@@ -150,7 +150,6 @@ BatchSummary BatchRun::listAndConvert(bool keepGoing, unsigned workers)
             lister.join();
     };
     BatchSummary summary;
-    listingSeconds = 0; // the listing runs while the files convert
     try {
         summary = convertListed(jobs, keepGoing, workers);
     } catch (...) {
@@ -162,6 +161,8 @@ BatchSummary BatchRun::listAndConvert(bool keepGoing, unsigned workers)
         std::rethrow_exception(listingFailure);
     bool allListed = false;
     listedJobs = jobs.listedSoFar(allListed);
+    // The listing went on while the files converted: the run took the time since its
+    // start, not the two added.
     summary.seconds = secondsSince(start);
     return summary;
 }
