@@ -419,13 +419,13 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
             result.checks.check(model);
             ++result.models;
         }
-        if (behind) {
-            behind->finish();
-            behind.reset();
-        } else if (writeBehind) {
+        if (writeBehind) {
             // The calling thread waits for the lone worker: it makes the last write
             // of the output (all of a small one, which the stream's buffer holds)
-            // before naming it.
+            // before naming it. A large output's writes end there too, so that the
+            // worker starts the next file while they are made.
+            if (behind)
+                behind->endWrites();
             result.flushAtCommit = true;
         }
         if (!result.flushAtCommit) {
@@ -436,6 +436,7 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
         result.bytesWritten = writer.bytesWritten();
         result.clamped = writer.clampedComponents();
         result.changed = reader.counts;
+        result.behind = std::move(behind);
     } catch (...) {
         result.failure = std::current_exception();
         if (behind) {
@@ -454,6 +455,10 @@ bool BatchRun::commitFile(ListedJobs& jobs, const BatchJob& job, FileResult& res
                           FileId& replacedId)
 {
     if (result.flushAtCommit) {
+        if (result.behind) {
+            result.behind->finish();
+            result.behind.reset();
+        }
         result.stream->flush();
         result.outputFile->sendToDisk(result.bytesWritten, writebackAsWritten);
         result.flushAtCommit = false;

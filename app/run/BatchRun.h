@@ -21,6 +21,7 @@
 class ListedJobs;
 class OutputFile;
 class RsFileOutStream;
+class WriteBehindStream;
 
 // One source file and the COL2 file it becomes. A run holds one per listed file, so
 // only the file system's own bytes are kept; the text for messages is made when a
@@ -112,7 +113,10 @@ private:
         // calling thread.
         bool flushAtCommit = false;
         std::unique_ptr<OutputFile> outputFile;
-        std::unique_ptr<RsFileOutStream> stream; // destroyed first: closes the output
+        std::unique_ptr<RsFileOutStream> stream; // destroyed after `behind`: closes the output
+        // A large output's writes still being made beside the worker, waited for at
+        // the commit.
+        std::unique_ptr<WriteBehindStream> behind;
         std::exception_ptr failure;
         uint64_t models = 0;
         uint64_t bytesWritten = 0;

@@ -74,6 +74,11 @@ void WriteBehindStream::rethrowFailure()
         std::rethrow_exception(failure);
 }
 
+void WriteBehindStream::endWrites()
+{
+    handOn();
+}
+
 void WriteBehindStream::finish()
 {
     handOn();

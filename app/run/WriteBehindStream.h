@@ -39,6 +39,10 @@ public:
 
     // Throws the failure of an earlier write, if there was one.
     void write(const void* data, uint32_t length) override;
+    // Hands on the bytes still held without waiting for them to be written: the
+    // converting thread goes on with other work while finish(), later and on any
+    // thread, waits. No write may follow.
+    void endWrites();
     // Every write made, made; throws the first failure among them.
     void finish();
     // The same, where the conversion failed: the failure of a write made before
