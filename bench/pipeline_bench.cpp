@@ -74,7 +74,7 @@ uint64_t convertFile(const std::vector<uint8_t>& file, RsMemoryOutStream& out,
     while (reader.readNext(model)) {
         writer.writeModel(model);
         if (checks)
-            checks->check(model);
+            checks->check(model, writer.stored());
         ++entries;
     }
     if (losses)

@@ -45,6 +45,23 @@ void requireCol2Counts(const ColModel& model)
     throwCol2FaceIndexTooLarge(model.name.c_str(), highest);
 }
 
+// A section stored from a block the writer keeps.
+class BlockPart final : public SerializableObject {
+public:
+    BlockPart(const void* start, uint32_t size) : bytes(start), byteCount(size) {}
+    void load(RsInStream&) override {}
+    void store(RsOutStream& out) const override
+    {
+        if (byteCount)
+            out.write(bytes, byteCount);
+    }
+    uint32_t byteSize() const override { return byteCount; }
+
+private:
+    const void* bytes;
+    uint32_t byteCount;
+};
+
 // Each section advances the running offset by the bytes its part will store.
 ColDataHeader buildHeader(const ColModel& model)
 {
@@ -96,15 +113,26 @@ void GTACol2FileWriter::writeModel(const ColModel& model)
 
     // Every part is built, and the model checked, before the first byte of the
     // entry is written.
-    DataContainer<ColFaceData> faces;
-    faces.allocateForOverwrite(model.faces.count);
-    if (packFaces(faces.data, model.faces.data, model.faces.count) > col2Limit)
+    const uint32_t F = model.faces.count, V = model.vertices.count;
+    storedVertices = storedFaces = 0;
+    if (F > faceBlock.count) {
+        faceBlock.release();
+        faceBlock.allocateForOverwrite(F);
+    }
+    if (packFaces(faceBlock.data, model.faces.data, F) > col2Limit)
         refuseFaceIndex(model);
     DataContainer<ColObject<Sphere>> spheres(model.spheres);
     DataContainer<ColObject<Box>> boxes(model.boxes);
-    DataContainer<FixPointVector<3, 128>> vertices;
-    vertices.allocateForOverwrite(model.vertices.count);
-    clampedComponentCount += packFixPoints(vertices.data, model.vertices.data, model.vertices.count);
+    // One vertex more than the entry has, of zeros: the padding the face pass of the
+    // checks reads past the last vertex.
+    if (V >= vertexBlock.count) {
+        vertexBlock.release();
+        vertexBlock.allocateForOverwrite(V + 1);
+    }
+    clampedComponentCount += packFixPoints(vertexBlock.data, model.vertices.data, V);
+    vertexBlock.data[V] = FixPointVector<3, 128>{0, 0, 0};
+    BlockPart vertices(vertexBlock.data, V * uint32_t(sizeof(FixPointVector<3, 128>)));
+    BlockPart faces(faceBlock.data, F * uint32_t(sizeof(ColFaceData)));
     DataContainer<FaceGroup> faceGroups(model.faceGroups);
     OptionalPadding padding(model.vertices.count % 2 != 0);
     FaceGroupCount faceGroupCount(model.faceGroups.count);
@@ -114,6 +142,18 @@ void GTACol2FileWriter::writeModel(const ColModel& model)
                                        &padding,    &faceGroups,     &faceGroupCount,
                                        &faces};
     writeEntry(model.name.c_str(), parts);
+    storedVertices = V;
+    storedFaces = F;
+}
+
+ColModelScan::StoredGeometry GTACol2FileWriter::stored() const
+{
+    ColModelScan::StoredGeometry geometry;
+    geometry.vertices = vertexBlock.data;
+    geometry.vertexCount = storedVertices;
+    geometry.faces = faceBlock.data;
+    geometry.faceCount = storedFaces;
+    return geometry;
 }
 
 void GTACol2FileWriter::writeEntry(const char* name, const PtrArray<SerializableObject>& parts)

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "GTAColFileWriter.h"
+#include "collision/ColModelScan.h"
 #include "serial/RsContainer.h"
 #include "serial/Serializable.h"
 
@@ -34,7 +35,17 @@ public:
     uint64_t clampedComponents() const { return clampedComponentCount; }
     uint32_t truncatedNames() const { return truncatedNameCount; }
 
+    // The vertices and faces of the entry written last as they were stored, for the
+    // game checks; valid until the next writeModel.
+    ColModelScan::StoredGeometry stored() const;
+
 private:
+    // Blocks that hold the packed vertices and faces of the entry being written,
+    // grown to the largest entry of the file and reused for the next.
+    DataContainer<FixPointVector<3, 128>> vertexBlock;
+    DataContainer<ColFaceData> faceBlock;
+    uint32_t storedVertices = 0, storedFaces = 0;
+
     uint64_t writtenBytes = 0;
     uint64_t clampedComponentCount = 0;
     uint32_t truncatedNameCount = 0;

@@ -122,7 +122,7 @@ void ColModelChecks::found(Kind kind, const ColModel& model, uint32_t n)
     finding.count += n;
 }
 
-void ColModelChecks::check(const ColModel& model, bool packed)
+void ColModelChecks::checkName(const ColModel& model)
 {
     const size_t nameLength = std::strlen(model.name.c_str());
     if (nameLength > gameNameLength) {
@@ -133,6 +133,24 @@ void ColModelChecks::check(const ColModel& model, bool packed)
     modelNames.push_back(model.name.c_str());
     if (!seenNames.insert(lowerCase(modelNames.back())).second)
         found(repeatedName, model);
+}
+
+void ColModelChecks::checkBounds(const ColModel& model, const ColModelScan::Reach& vertexReach)
+{
+    float outside = distanceOutsideBounds(model, vertexReach);
+    if (outside > boundsTolerance) {
+        found(outsideBounds, model);
+        Finding& finding = findings[outsideBounds];
+        finding.amount = std::max(finding.amount, outside);
+        const Box& box = model.boundingBox;
+        if (box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z)
+            ++finding.invertedBoxes;
+    }
+}
+
+void ColModelChecks::check(const ColModel& model, bool packed)
+{
+    checkName(model);
 
     // Each vertex as the game sees it, made once in one pass that also measures how
     // far the vertices reach: the faces share their corners. Small models, most of
@@ -158,21 +176,37 @@ void ColModelChecks::check(const ColModel& model, bool packed)
         reach = ColModelScan::measureVertices(model.vertices.data, vertexCount,
                                               model.boundingSphere.center);
     }
-    float outside = distanceOutsideBounds(model, reach);
-    if (outside > boundsTolerance) {
-        found(outsideBounds, model);
-        Finding& finding = findings[outsideBounds];
-        finding.amount = std::max(finding.amount, outside);
-        const Box& box = model.boundingBox;
-        if (box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z)
-            ++finding.invertedBoxes;
-    }
+    checkBounds(model, reach);
     checkFaces(model, vertices, packed);
     // A face's plane lies no farther from the origin than any of its corners, so
     // where every packed vertex lies within 255 m of the origin no plane reaches
     // 256 m, float rounding included, and the pass over the planes finds nothing.
     if (!(packed && vertexCount && withinOrigin(reach, 255.0f)))
         checkFacePlanes(model, vertices);
+    if (model.spheres.count == 0 && model.boxes.count == 0 && model.faces.count == 0)
+        found(nothingToCollide, model);
+}
+
+void ColModelChecks::check(const ColModel& model, const ColModelScan::StoredGeometry& stored)
+{
+    checkName(model);
+    const uint32_t vertexCount = stored.vertexCount;
+    const ColModelScan::Reach reach =
+        vertexCount ? ColModelScan::measureStored(stored.vertices, vertexCount,
+                                                  model.boundingSphere.center)
+                    : ColModelScan::noReach();
+    checkBounds(model, reach);
+    tellFaceCounts(model, ColModelScan::countStoredFaces(stored.faces, stored.faceCount,
+                                                         stored.vertices, vertexCount));
+    // As in the other check: only a model reaching 255 m from its origin can have a
+    // far plane. Its vertices are then read back to metres, as the game sees them.
+    if (vertexCount && !withinOrigin(reach, 255.0f)) {
+        std::unique_ptr<float[]> metres(new float[3 * size_t(vertexCount)]);
+        const int16_t* components = &stored.vertices->x;
+        for (size_t i = 0; i < 3 * size_t(vertexCount); ++i)
+            metres[i] = components[i] / FixPointVector<3, 128>::scale;
+        checkFacePlanes(model, metres.get());
+    }
     if (model.spheres.count == 0 && model.boxes.count == 0 && model.faces.count == 0)
         found(nothingToCollide, model);
 }
@@ -220,6 +254,11 @@ void ColModelChecks::checkFaces(const ColModel& model, const float* vertices, bo
         counts = ColModelScan::countPackedFaces(model.faces.data, faceCount, vertices, vertexCount);
     else
         counts = ColModelScan::countFacesScalar(model.faces.data, faceCount, vertices, vertexCount);
+    tellFaceCounts(model, counts);
+}
+
+void ColModelChecks::tellFaceCounts(const ColModel& model, const ColModelScan::FaceCounts& counts)
+{
     if (counts.badIndices)
         found(badFaceIndex, model, counts.badIndices);
     if (counts.degenerate)

@@ -56,6 +56,9 @@ public:
     // `packedVertices`: the model's vertices are stored in 1/128 m fixed point (COL2,
     // COL3), so the game sees its corners packed; COL1 stores floats.
     void check(const ColModel& model, bool packedVertices = true);
+    // The same for a model just written to COL2, from the vertices and faces as its
+    // writer stored them: the same findings, without packing the model again.
+    void check(const ColModel& model, const ColModelScan::StoredGeometry& stored);
 
     const Finding& finding(Kind kind) const { return findings[kind]; }
     // One notice per kind found, each with its count and first model.
@@ -72,6 +75,11 @@ public:
 
 private:
     void found(Kind kind, const ColModel& model, uint32_t n = 1);
+    // The checks of the name, of its own and among those of the file.
+    void checkName(const ColModel& model);
+    // The bounds check, from how far the vertices reach (as the game sees them).
+    void checkBounds(const ColModel& model, const ColModelScan::Reach& vertexReach);
+    void tellFaceCounts(const ColModel& model, const ColModelScan::FaceCounts& counts);
     // `vertexReach`: how far the model's vertices, as the game sees them, reach.
     float distanceOutsideBounds(const ColModel& model, const ColModelScan::Reach& vertexReach) const;
     // `vertices`: the model's vertices as the game sees them, three floats each;

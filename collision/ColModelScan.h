@@ -51,11 +51,40 @@ FaceCounts countFacesScalar(const ColFace* faces, uint32_t n, const float* verti
 FaceCounts countPackedFaces(const ColFace* faces, uint32_t n, const float* stored,
                             uint32_t vertexCount);
 
+// A model's vertices and faces as a COL2 entry stores them, kept by the writer of
+// the entry: the checks of a converted model read them rather than packing it a
+// second time. `vertices` are followed by storedComponentPadding zero components, so
+// that the face pass may read four components at each vertex; the faces' indices
+// are those of the model (a model with an index above 65535 is never written).
+struct StoredGeometry {
+    const FixPointVector<3, 128>* vertices = nullptr;
+    uint32_t vertexCount = 0;
+    const ColFaceData* faces = nullptr;
+    uint32_t faceCount = 0;
+};
+constexpr uint32_t storedComponentPadding = 1;
+
+// The reach of stored vertices: bit for bit that packVertices gives for the
+// vertices they were packed from.
+Reach measureStored(const FixPointVector<3, 128>* vertices, uint32_t n, const Vertex& centre);
+Reach measureStoredScalar(const FixPointVector<3, 128>* vertices, uint32_t n,
+                          const Vertex& centre);
+// The face pass over stored faces and vertices: the counts countPackedFaces gives
+// for the model they were stored from. The cross product is taken of the integer
+// differences, converted to floats: the products round as those of the metre
+// values, which differ from them only by a power of two, so each is zero exactly
+// when the other is.
+FaceCounts countStoredFaces(const ColFaceData* faces, uint32_t n,
+                            const FixPointVector<3, 128>* vertices, uint32_t vertexCount);
+
 #ifdef __SSE2__
 #define WEXTIL_SCAN_SSE2 1
 Reach packVerticesSse2(float* stored, const Vertex* source, uint32_t n, const Vertex& centre);
 FaceCounts countPackedFacesSse2(const ColFace* faces, uint32_t n, const float* stored,
                                 uint32_t vertexCount);
+Reach measureStoredSse2(const FixPointVector<3, 128>* vertices, uint32_t n, const Vertex& centre);
+FaceCounts countStoredFacesSse2(const ColFaceData* faces, uint32_t n,
+                                const FixPointVector<3, 128>* vertices, uint32_t vertexCount);
 #endif
 
 // GCC and Clang compile single functions for AVX2. Not on Windows, where GCC does
@@ -66,6 +95,8 @@ bool processorHasAvx2();
 Reach packVerticesAvx2(float* stored, const Vertex* source, uint32_t n, const Vertex& centre);
 FaceCounts countPackedFacesAvx2(const ColFace* faces, uint32_t n, const float* stored,
                                 uint32_t vertexCount);
+FaceCounts countStoredFacesAvx2(const ColFaceData* faces, uint32_t n,
+                                const FixPointVector<3, 128>* vertices, uint32_t vertexCount);
 #endif
 
 } // namespace ColModelScan

@@ -13,10 +13,12 @@
 #include "ModelFixtures.h"
 #include "SourceFileBuilder.h"
 #include "TempDir.h"
+#include "col2/GTACol2FileWriter.h"
 #include "collision/ColModelChecks.h"
 #include "collision/ColModelScan.h"
 #include "collision/ElementConversion.h"
 #include "collision/ColNameTable.h"
+#include "serial/RsMemoryStream.h"
 
 namespace {
 
@@ -491,6 +493,123 @@ TEST(ColModelChecksTest, FindsWhatThePlainPassesFind)
         EXPECT_EQ(checks.finding(ColModelChecks::outsideBounds).firstModel, firstOutside);
         EXPECT_EQ(checks.finding(ColModelChecks::badFaceIndex).firstModel, firstBad);
         EXPECT_EQ(checks.finding(ColModelChecks::degenerateFace).firstModel, firstDegenerate);
+    }
+}
+
+void expectSameFindings(const ColModelChecks& a, const ColModelChecks& b)
+{
+    for (int kind = 0; kind < ColModelChecks::kindCount; ++kind) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        const auto& x = a.finding(ColModelChecks::Kind(kind));
+        const auto& y = b.finding(ColModelChecks::Kind(kind));
+        EXPECT_EQ(x.count, y.count);
+        EXPECT_EQ(x.firstModel, y.firstModel);
+        EXPECT_EQ(std::memcmp(&x.amount, &y.amount, sizeof(float)), 0) << x.amount << " and " << y.amount;
+        EXPECT_EQ(x.invertedBoxes, y.invertedBoxes);
+        EXPECT_EQ(x.cutNames, y.cutNames);
+    }
+}
+
+// The batch run checks each model from what the COL2 writer stored of it: every
+// finding is the one of checking the model itself, and the reference's. Models the
+// writer refuses (an index above 65535) are never checked.
+TEST(ColModelChecksTest, FindsTheSameFromTheStoredEntry)
+{
+    RandomModels models(20261225);
+    int refused = 0, farPlanes = 0;
+    for (int file = 0; file < 500; ++file) {
+        SCOPED_TRACE("file " + std::to_string(file));
+        RsMemoryOutStream out;
+        GTACol2FileWriter writer(out);
+        ColModelChecks fromModel, fromStored;
+        ReferenceChecks reference;
+        for (int m = 0; m < 30; ++m) {
+            ColModel model;
+            model.name = RsString(("m" + std::to_string(m % 20)).c_str());
+            models.fill(model);
+            try {
+                writer.writeModel(model);
+            } catch (const RsString&) {
+                ++refused;
+                continue;
+            }
+            fromModel.check(model);
+            fromStored.check(model, writer.stored());
+            reference.check(model, true);
+        }
+        expectSameFindings(fromModel, fromStored);
+        expectSameAsReference(fromStored, reference);
+        farPlanes += fromStored.finding(ColModelChecks::farPlane).count != 0;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(farPlanes, 0);
+}
+
+// The passes over stored vertices and faces give the reach and the counts of the
+// passes over the packed floats, for arrays of every length around a step, and for
+// a model with more vertices than a 16-bit index reaches (no index is bad there).
+TEST(ColModelScanTest, StoredPassesAgreeWithThePackedOnes)
+{
+    using Stored = FixPointVector<3, 128>;
+    using MeasurePass = ColModelScan::Reach (*)(const Stored*, uint32_t, const Vertex&);
+    using FacePass = ColModelScan::FaceCounts (*)(const ColFaceData*, uint32_t, const Stored*, uint32_t);
+    std::vector<std::pair<MeasurePass, FacePass>> passes = {
+        {ColModelScan::measureStoredScalar, nullptr},
+        {ColModelScan::measureStored, ColModelScan::countStoredFaces},
+#ifdef WEXTIL_SCAN_SSE2
+        {ColModelScan::measureStoredSse2, ColModelScan::countStoredFacesSse2},
+#endif
+    };
+#ifdef WEXTIL_SCAN_AVX2
+    if (ColModelScan::processorHasAvx2())
+        passes.push_back({ColModelScan::measureStored, ColModelScan::countStoredFacesAvx2});
+#endif
+    RandomModels models(9);
+    for (int round = 0; round < 2001; ++round) {
+        SCOPED_TRACE(round);
+        ColModel model;
+        models.fill(model);
+        if (round == 2000) {
+            // 65,537 vertices, faces on the last ones and one at index 65535.
+            std::vector<Vertex> many(65537, Vertex{1, 2, 3});
+            many[65535] = Vertex{4, 0, 0};
+            many[65534] = Vertex{0, 5, 0};
+            model.vertices.release();
+            model.vertices.allocate(uint32_t(many.size()), many.data());
+            setElements<ColFace>(model.faces, {colFace(65535, 65534, 0), colFace(65535, 65535, 1),
+                                               colFace(0, 1, 2)});
+        }
+        const uint32_t n = model.vertices.count;
+        // Indices above 65535 do not reach a stored entry.
+        for (uint32_t i = 0; i < model.faces.count; ++i)
+            for (uint32_t* index : {&model.faces.data[i].a, &model.faces.data[i].b, &model.faces.data[i].c})
+                *index &= 0xFFFF;
+        const Vertex centre = model.boundingSphere.center;
+        std::vector<float> plain(3 * n + ColModelScan::storedPadding);
+        const ColModelScan::Reach expected =
+            ColModelScan::packVerticesScalar(plain.data(), model.vertices.data, n, centre);
+        std::vector<Stored> stored(n + 1, Stored{7, 7, 7});
+        packFixPoints(stored.data(), model.vertices.data, n);
+        stored[n] = Stored{0, 0, 0};
+        std::vector<ColFaceData> faces(model.faces.count + 1);
+        packFaces(faces.data(), model.faces.data, model.faces.count);
+        ColModelScan::FaceCounts counts =
+            n ? ColModelScan::countFacesScalar(model.faces.data, model.faces.count, plain.data(), n)
+              : ColModelScan::FaceCounts{model.faces.count, 0};
+        if (round == 2000) {
+            EXPECT_EQ(counts.badIndices, 0u);
+            EXPECT_EQ(counts.degenerate, 2u);
+        }
+        for (size_t k = 0; k < passes.size(); ++k) {
+            SCOPED_TRACE("pass " + std::to_string(k));
+            ColModelScan::Reach reach = passes[k].first(stored.data(), n, centre);
+            EXPECT_EQ(std::memcmp(&reach, &expected, sizeof reach), 0);
+            if (!passes[k].second)
+                continue;
+            ColModelScan::FaceCounts c = passes[k].second(faces.data(), model.faces.count, stored.data(), n);
+            EXPECT_EQ(c.badIndices, counts.badIndices);
+            EXPECT_EQ(c.degenerate, counts.degenerate);
+        }
     }
 }
 

@@ -349,7 +349,8 @@ TEST(GTACol2FileWriterTest, FailedAllocationWritesNothing)
     };
     const Case cases[] = {
         {3 * sizeof(ColObject<Sphere>), "failed to alocate Array with 3 elements"},
-        {5 * sizeof(FixPointVector<3, 128>), "failed to alocate Array with 5 elements"},
+        // The five vertices and one of padding for the checks.
+        {6 * sizeof(FixPointVector<3, 128>), "failed to alocate Array with 6 elements"},
         {8 * sizeof(void*), "failed to alocate Array with 8 elements"}, // the part list
     };
     for (const Case& c : cases) {

@@ -416,7 +416,7 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
             }
             if (clampedBefore == 0 && writer.clampedComponents() > 0)
                 result.firstClamped = model.name.c_str();
-            result.checks.check(model);
+            result.checks.check(model, writer.stored());
             ++result.models;
         }
         if (writeBehind) {
