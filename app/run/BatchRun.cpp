@@ -14,6 +14,7 @@
 #include "OutputFile.h"
 #include "SourceFile.h"
 #include "SourceListing.h"
+#include "ModelReadAhead.h"
 #include "WriteBehindStream.h"
 #include "col2/GTACol2FileWriter.h"
 #include "collision/ColModelChecks.h"
@@ -393,20 +394,25 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
 
         result.outputFile = std::make_unique<OutputFile>(job.outputPath);
         result.stream = std::make_unique<RsFileOutStream>(result.outputFile->handle());
+        std::unique_ptr<ModelReadAhead> ahead;
         if (writeBehind && size >= WriteBehindStream::pieceSize) {
             try {
                 behind = std::make_unique<WriteBehindStream>(*result.stream, *result.outputFile);
+                ahead = std::make_unique<ModelReadAhead>(reader);
             } catch (const std::system_error&) {
-                // No thread to spare: the file is written from here.
+                // No thread to spare: the file is read or written from here.
             }
         }
+        auto readNext = [&](ColModel& model) {
+            return ahead ? ahead->next(model) : reader.readNext(model);
+        };
         GTACol2FileWriter writer(behind ? static_cast<RsOutStream&>(*behind) : *result.stream);
         ColModel model;
         if (!conversion.fitBounds)
             result.checks.boundsRemedy =
                 "--fit-bounds (or the check box \"Fit bounds to the geometry\") grows them";
         uint64_t writebackStarted = 0;
-        while (reader.readNext(model)) {
+        while (readNext(model)) {
             const uint64_t clampedBefore = writer.clampedComponents();
             writer.writeModel(model);
             if (!behind && writebackAsWritten &&

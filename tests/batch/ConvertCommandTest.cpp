@@ -1221,6 +1221,47 @@ TEST(ConvertCommandTest, LargeOutputsThatFailToWriteGiveTheResultOfEightJobs)
 #endif
 }
 
+// Large sources: at --jobs 1 their models are read a few ahead on a thread of their
+// own. A source whose fourth model COL2 cannot hold and that is cut short in its
+// fifth (read while the worker refuses the fourth), and one only cut short, give
+// what eight jobs give: the failure that comes first in the file.
+TEST(ConvertCommandTest, LargeSourcesThatFailGiveTheResultOfEightJobs)
+{
+    Levels tree;
+    auto source = [](bool refused, bool cut) {
+        std::vector<SourceModel> list;
+        for (int i = 0; i < 6; ++i) {
+            list.push_back(model(20000 + size_t(i)));
+            list.back().name = "m" + std::to_string(i);
+        }
+        if (refused)
+            list[3].faces.push_back({0, 70000, 1});
+        std::vector<uint8_t> bytes = sourceFile(list);
+        if (cut)
+            bytes.resize(bytes.size() * 3 / 4);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    writeFile(tree.level("F1/x.col"), source(false, false));
+    writeFile(tree.level("F2/x.col"), source(true, true));
+    writeFile(tree.level("F3/x.col"), source(false, true));
+    writeFile(tree.level("F4/x.col"), source(false, false));
+    ASSERT_GT(std::filesystem::file_size(tree.level("F3/x.col")), 1024u * 1024u);
+    for (bool keepGoing : {false, true}) {
+        SCOPED_TRACE(keepGoing);
+        Outcome outcomes[2] = {outcomeAtJobs(tree, "1", keepGoing), outcomeAtJobs(tree, "8", keepGoing)};
+        EXPECT_EQ(outcomes[0].result.status, 1);
+        const std::string& err = outcomes[0].result.err;
+        EXPECT_NE(err.find("F2/x.col: "), std::string::npos) << err;
+        EXPECT_EQ(err.find("F2/x.col: failed reading"), std::string::npos) << err;
+        EXPECT_EQ(err.find("F3/x.col: failed reading") != std::string::npos, keepGoing) << err;
+        EXPECT_EQ(outcomes[0].outputs.size(), keepGoing ? 2u : 1u);
+        EXPECT_EQ(outcomes[1].result.status, outcomes[0].result.status);
+        EXPECT_EQ(outcomes[1].result.err, outcomes[0].result.err);
+        EXPECT_EQ(outcomes[1].result.out, outcomes[0].result.out);
+        EXPECT_TRUE(outcomes[1].outputs == outcomes[0].outputs);
+    }
+}
+
 // 40 descriptors: at 64 jobs the files in flight take them all, at --jobs 1 a file
 // needs two. The run that runs short goes on one file at a time and converts every
 // file, as --jobs 1 does.
