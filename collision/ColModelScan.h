@@ -6,10 +6,12 @@
 
 // The passes of the game checks over a model's two large arrays: one over the
 // vertices (packing them as the game stores them and measuring how far they reach),
-// one over the faces. Each has a plain version and, on x86, one in SSE2 vector
-// instructions (part of every x86-64 processor) and one in AVX2 (twice as wide,
-// taken when the processor has it) that give the same results bit for bit;
-// packVertices and countPackedFaces take the fastest the build and the processor have.
+// one over the faces; or, for a model just written to COL2, the same two over the
+// arrays as its writer stored them. Each has a plain version and, on x86, one in
+// SSE2 vector instructions (part of every x86-64 processor) and, where it paid, one
+// in AVX2 (twice as wide, taken when the processor has it) that give the same
+// results bit for bit; packVertices, countPackedFaces, measureStored and
+// countStoredFaces take the fastest the build and the processor have.
 namespace ColModelScan {
 
 // How far a model's vertices reach, as the bounds check needs it: the smallest and
