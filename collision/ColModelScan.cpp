@@ -355,6 +355,17 @@ __attribute__((target("avx2"))) inline __m256 loadHalves(const float* low, const
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
 }
 
+// How many of two faces, one in each half of `u` and `v` (their corners b and c
+// less a), have a zero cross product, as in the one-face step.
+__attribute__((target("avx2"))) inline uint32_t zeroCrosses(__m256 u, __m256 v)
+{
+    __m256 uTurned = _mm256_shuffle_ps(u, u, _MM_SHUFFLE(3, 0, 2, 1));
+    __m256 vTurned = _mm256_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1));
+    __m256 cross = _mm256_sub_ps(_mm256_mul_ps(u, vTurned), _mm256_mul_ps(uTurned, v));
+    int zero = _mm256_movemask_ps(_mm256_cmp_ps(cross, _mm256_setzero_ps(), _CMP_EQ_OQ));
+    return uint32_t((zero & 0x07) == 0x07) + uint32_t((zero & 0x70) == 0x70);
+}
+
 // packFixPoint's rule as in the four-vertex step.
 __attribute__((target("avx2"))) inline __m256 packEight(__m256 value)
 {
@@ -457,11 +468,7 @@ __attribute__((target("avx2"))) FaceCounts countPackedFacesAvx2(const ColFace* f
         __m256 a = loadHalves(stored + 3 * size_t(f.a), stored + 3 * size_t(g.a));
         __m256 u = _mm256_sub_ps(loadHalves(stored + 3 * size_t(f.b), stored + 3 * size_t(g.b)), a);
         __m256 v = _mm256_sub_ps(loadHalves(stored + 3 * size_t(f.c), stored + 3 * size_t(g.c)), a);
-        __m256 uTurned = _mm256_shuffle_ps(u, u, _MM_SHUFFLE(3, 0, 2, 1));
-        __m256 vTurned = _mm256_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1));
-        __m256 cross = _mm256_sub_ps(_mm256_mul_ps(u, vTurned), _mm256_mul_ps(uTurned, v));
-        int zero = _mm256_movemask_ps(_mm256_cmp_ps(cross, _mm256_setzero_ps(), _CMP_EQ_OQ));
-        degenerate += uint32_t((zero & 0x07) == 0x07) + uint32_t((zero & 0x70) == 0x70);
+        degenerate += zeroCrosses(u, v);
     }
     if (i < n)
         countPackedFace(faces[i], stored, vertexCount, counts);
@@ -516,11 +523,7 @@ __attribute__((target("avx2"))) FaceCounts countStoredFacesAvx2(
         __m256i a = storedCorners(vertices, f.a, g.a);
         __m256 u = _mm256_cvtepi32_ps(_mm256_sub_epi32(storedCorners(vertices, f.b, g.b), a));
         __m256 v = _mm256_cvtepi32_ps(_mm256_sub_epi32(storedCorners(vertices, f.c, g.c), a));
-        __m256 uTurned = _mm256_shuffle_ps(u, u, _MM_SHUFFLE(3, 0, 2, 1));
-        __m256 vTurned = _mm256_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1));
-        __m256 cross = _mm256_sub_ps(_mm256_mul_ps(u, vTurned), _mm256_mul_ps(uTurned, v));
-        int zero = _mm256_movemask_ps(_mm256_cmp_ps(cross, _mm256_setzero_ps(), _CMP_EQ_OQ));
-        degenerate += uint32_t((zero & 0x07) == 0x07) + uint32_t((zero & 0x70) == 0x70);
+        degenerate += zeroCrosses(u, v);
     }
     if (i < n)
         countStoredFace(faces[i], vertices, vertexCount, counts);
