@@ -74,6 +74,7 @@ struct ChildSetting {
 struct Child {
     intptr_t process = -1;
     std::string outPath, errPath;
+    int startError = 0; // errno of the last start that failed
 };
 
 // Starts wextil-convert with the arguments, its output captured in `capture`. The
@@ -103,7 +104,16 @@ Child startConvert(const std::vector<std::string>& arguments, const TempDir& cap
     std::filesystem::path folder = std::filesystem::current_path();
     if (!setting.folder.empty())
         std::filesystem::current_path(setting.folder);
-    child.process = _spawnv(_P_NOWAIT, WEXTIL_CONVERT_PATH, argv.data());
+    // Under Wine a process start fails now and then while many tests start processes
+    // at once (seen once in a full run, never alone): it is tried again before the
+    // test is failed.
+    for (int attempt = 0; attempt < 5 && child.process == -1; ++attempt) {
+        child.process = _spawnv(_P_NOWAIT, WEXTIL_CONVERT_PATH, argv.data());
+        if (child.process == -1) {
+            child.startError = errno;
+            ::Sleep(200);
+        }
+    }
     std::filesystem::current_path(folder);
     for (int descriptor = 0; descriptor < 3; ++descriptor) {
         _dup2(saved[descriptor], descriptor);
@@ -126,6 +136,9 @@ Result finish(const Child& child)
     result.status = int(status);
     result.out = slurp(child.outPath);
     result.err = slurp(child.errPath);
+    if (child.process == -1)
+        result.err = std::string("the test could not start wextil-convert: ") +
+                     std::strerror(child.startError);
     return result;
 }
 
