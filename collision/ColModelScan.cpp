@@ -109,6 +109,29 @@ Reach measureStoredScalar(const FixPointVector<3, 128>* vertices, uint32_t n,
     return reach;
 }
 
+FaceCounts countStoredFacesScalar(const ColFaceData* faces, uint32_t n,
+                                  const FixPointVector<3, 128>* vertices, uint32_t vertexCount)
+{
+    FaceCounts counts;
+    for (uint32_t i = 0; i < n; ++i) {
+        const ColFaceData& face = faces[i];
+        if (face.a >= vertexCount || face.b >= vertexCount || face.c >= vertexCount) {
+            ++counts.badIndices;
+            continue;
+        }
+        const FixPointVector<3, 128>* corner[3] = {&vertices[face.a], &vertices[face.b],
+                                                   &vertices[face.c]};
+        float ux = float(corner[1]->x - corner[0]->x), uy = float(corner[1]->y - corner[0]->y),
+              uz = float(corner[1]->z - corner[0]->z);
+        float vx = float(corner[2]->x - corner[0]->x), vy = float(corner[2]->y - corner[0]->y),
+              vz = float(corner[2]->z - corner[0]->z);
+        float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+        if (nx == 0 && ny == 0 && nz == 0)
+            ++counts.degenerate;
+    }
+    return counts;
+}
+
 FaceCounts countFacesScalar(const ColFace* faces, uint32_t n, const float* vertices,
                             uint32_t vertexCount)
 {
@@ -579,24 +602,7 @@ FaceCounts countStoredFaces(const ColFaceData* faces, uint32_t n,
 #ifdef WEXTIL_SCAN_SSE2
     return countStoredFacesSse2(faces, n, vertices, vertexCount);
 #else
-    FaceCounts counts;
-    for (uint32_t i = 0; i < n; ++i) {
-        const ColFaceData& face = faces[i];
-        if (face.a >= vertexCount || face.b >= vertexCount || face.c >= vertexCount) {
-            ++counts.badIndices;
-            continue;
-        }
-        const FixPointVector<3, 128>* corner[3] = {&vertices[face.a], &vertices[face.b],
-                                                   &vertices[face.c]};
-        float ux = float(corner[1]->x - corner[0]->x), uy = float(corner[1]->y - corner[0]->y),
-              uz = float(corner[1]->z - corner[0]->z);
-        float vx = float(corner[2]->x - corner[0]->x), vy = float(corner[2]->y - corner[0]->y),
-              vz = float(corner[2]->z - corner[0]->z);
-        float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-        if (nx == 0 && ny == 0 && nz == 0)
-            ++counts.degenerate;
-    }
-    return counts;
+    return countStoredFacesScalar(faces, n, vertices, vertexCount);
 #endif
 }
 

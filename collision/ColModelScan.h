@@ -78,6 +78,8 @@ Reach measureStoredScalar(const FixPointVector<3, 128>* vertices, uint32_t n,
 // when the other is.
 FaceCounts countStoredFaces(const ColFaceData* faces, uint32_t n,
                             const FixPointVector<3, 128>* vertices, uint32_t vertexCount);
+FaceCounts countStoredFacesScalar(const ColFaceData* faces, uint32_t n,
+                                  const FixPointVector<3, 128>* vertices, uint32_t vertexCount);
 
 #ifdef __SSE2__
 #define WEXTIL_SCAN_SSE2 1

@@ -554,7 +554,7 @@ TEST(ColModelScanTest, StoredPassesAgreeWithThePackedOnes)
     using MeasurePass = ColModelScan::Reach (*)(const Stored*, uint32_t, const Vertex&);
     using FacePass = ColModelScan::FaceCounts (*)(const ColFaceData*, uint32_t, const Stored*, uint32_t);
     std::vector<std::pair<MeasurePass, FacePass>> passes = {
-        {ColModelScan::measureStoredScalar, nullptr},
+        {ColModelScan::measureStoredScalar, ColModelScan::countStoredFacesScalar},
         {ColModelScan::measureStored, ColModelScan::countStoredFaces},
 #ifdef WEXTIL_SCAN_SSE2
         {ColModelScan::measureStoredSse2, ColModelScan::countStoredFacesSse2},
@@ -604,8 +604,6 @@ TEST(ColModelScanTest, StoredPassesAgreeWithThePackedOnes)
             SCOPED_TRACE("pass " + std::to_string(k));
             ColModelScan::Reach reach = passes[k].first(stored.data(), n, centre);
             EXPECT_EQ(std::memcmp(&reach, &expected, sizeof reach), 0);
-            if (!passes[k].second)
-                continue;
             ColModelScan::FaceCounts c = passes[k].second(faces.data(), model.faces.count, stored.data(), n);
             EXPECT_EQ(c.badIndices, counts.badIndices);
             EXPECT_EQ(c.degenerate, counts.degenerate);
