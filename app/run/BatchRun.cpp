@@ -13,6 +13,7 @@
 #include "ListedJobs.h"
 #include "ModelReadAhead.h"
 #include "OutputFile.h"
+#include "OutputSync.h"
 #include "SourceFile.h"
 #include "SourceListing.h"
 #include "WriteBehindStream.h"
@@ -179,6 +180,7 @@ BatchSummary BatchRun::convertListed(ListedJobs& jobs, bool keepGoing, unsigned 
     const bool anyJob = jobs.waitFor(0) != nullptr;
     if (anyJob)
         removeAbandonedTemporaries(output);
+    outputSync = std::make_unique<OutputSync>(output);
 
     if (anyJob && observer.stopRequested()) {
         summary.stopped = true;
@@ -221,7 +223,7 @@ BatchSummary BatchRun::convertListed(ListedJobs& jobs, bool keepGoing, unsigned 
     // Before the run reports its outputs as written, they are on the disk.
     if (summary.files > 0) {
         try {
-            syncOutputs(output);
+            outputSync->finish();
         } catch (...) {
             ++summary.failed;
             BatchFinding failure;
@@ -231,6 +233,7 @@ BatchSummary BatchRun::convertListed(ListedJobs& jobs, bool keepGoing, unsigned 
             observer.found(failure);
         }
     }
+    outputSync.reset();
     summary.checkNotices = checkNotices - checkNoticesBefore;
     summary.seconds = listingSeconds + secondsSince(start);
     return summary;
@@ -436,7 +439,8 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
         }
         if (!result.flushAtCommit) {
             result.stream->flush();
-            result.outputFile->sendToDisk(writer.bytesWritten(), writebackAsWritten);
+            if (!result.outputFile->sendToDisk(writer.bytesWritten(), writebackAsWritten))
+                outputSync->leftToSync();
         }
         result.writtenId = result.outputFile->id();
         result.bytesWritten = writer.bytesWritten();
@@ -466,7 +470,8 @@ bool BatchRun::commitFile(ListedJobs& jobs, const BatchJob& job, FileResult& res
             result.behind.reset();
         }
         result.stream->flush();
-        result.outputFile->sendToDisk(result.bytesWritten, writebackAsWritten);
+        if (!result.outputFile->sendToDisk(result.bytesWritten, writebackAsWritten))
+            outputSync->leftToSync();
         result.flushAtCommit = false;
     }
     // Usually the name is free: the file takes it in one step and replaces nothing.

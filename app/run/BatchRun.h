@@ -20,6 +20,7 @@
 
 class ListedJobs;
 class OutputFile;
+class OutputSync;
 class RsFileOutStream;
 class WriteBehindStream;
 
@@ -193,6 +194,9 @@ private:
     // and the last write of the others to the calling thread, which names them.
     bool writeBehind = false;
     static constexpr uint64_t writebackStep = 4 * 1024 * 1024;
+    // Writes the outputs to the disk: those left without writeback while the run goes
+    // on, everything before the run reports them. Lives for one run.
+    std::unique_ptr<OutputSync> outputSync;
     mutable std::mutex committedLock;
     mutable std::vector<Committed> committed;
 

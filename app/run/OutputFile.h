@@ -40,12 +40,13 @@ public:
 
     // Hands the `bytes` written to the disk, on the thread that wrote them, so that
     // the disk works while later files convert. On Linux the writeback of a file
-    // starts now, unless it is small (below 1 MiB) and `evenSmall` is false, and
-    // syncOutputs waits for it at the end of the run (small files left to that sync
-    // are written together); on Windows, which has no sync of a folder's files, the
-    // data is on the disk when this returns. Call after the stream was flushed.
-    // Throws RsString "failed to write %s to the disk: REASON" with the final path.
-    void sendToDisk(uint64_t bytes, bool evenSmall);
+    // starts now, unless it is small (below 1 MiB) and `evenSmall` is false: then it
+    // returns false, and the file is left to the run's OutputSync, which writes such
+    // files together. The sync at the end of the run waits for the writeback. On
+    // Windows, which has no sync of a folder's files, the data is on the disk when
+    // this returns. Call after the stream was flushed. Throws RsString "failed to
+    // write %s to the disk: REASON" with the final path.
+    bool sendToDisk(uint64_t bytes, bool evenSmall);
     // Starts the writeback of what was written so far, on Linux; nothing elsewhere
     // (a file being written is flushed once, by sendToDisk). Throws as sendToDisk.
     void startWriteback();
@@ -101,13 +102,6 @@ void removeAbandonedTemporaries(const std::string& folder);
 // the temporaries being written, then ends the program as the signal would (exit
 // status 128 + the signal's number in the shell). Call once at start-up.
 void removeTemporariesOnSignals();
-
-// Writes what the run wrote in `folder` to the disk, so that no output that looked
-// complete is found empty after a power loss. Once per run rather than once per
-// file: a sync per file made a run of 10,000 small files four times slower; the
-// writeback that sendToDisk started has mostly ended by then. Throws
-// RsString "failed to write the outputs in %s to the disk: REASON".
-void syncOutputs(const std::string& folder);
 
 // True when `path` is an existing folder.
 bool isFolder(const std::string& path);

@@ -203,21 +203,24 @@ FileId OutputFile::id() const
     return fileIdOf(status);
 }
 
-void OutputFile::sendToDisk(uint64_t bytes, bool evenSmall)
+bool OutputFile::sendToDisk(uint64_t bytes, bool evenSmall)
 {
-    // Measured on 10,000 outputs of 13 KB, a call per small file cost more on one
-    // converting thread than the final sync gained, while at eight the final sync
-    // took a third of the run and the workers had the time to spare.
+    // Measured on 10,000 outputs of 13 KB: at one job a call per small file cost
+    // the converting thread more than it gained (such files are synced together
+    // beside the run instead), while at eight the workers had the time to spare and
+    // the final sync had taken a third of the run.
     const uint64_t worthStarting = 1024 * 1024;
-    if (evenSmall || bytes >= worthStarting)
-        startWriteback();
+    if (!evenSmall && bytes < worthStarting)
+        return false;
+    startWriteback();
+    return true;
 }
 
 void OutputFile::startWriteback()
 {
 #ifdef SYNC_FILE_RANGE_WRITE
     // Starts the writeback of every page written, without waiting for it. A file
-    // system that cannot do this (EINVAL, ENOSYS) is left to syncOutputs, which
+    // system that cannot do this (EINVAL, ENOSYS) is left to the run's last sync, which
     // writes it all the same; a failure of the disk is reported now.
     if (::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != EINVAL &&
         errno != ENOSYS && errno != ESPIPE) {
@@ -326,19 +329,6 @@ void removeTemporariesOnSignals()
         sigemptyset(&action.sa_mask);
         ::sigaction(signal, &action, nullptr);
     }
-}
-
-void syncOutputs(const std::string& folder)
-{
-    int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle < 0 || ::syncfs(handle) != 0) {
-        int error = errno;
-        if (handle >= 0)
-            ::close(handle);
-        throw RsString("failed to write the outputs in %s to the disk: %s", 128, folder.c_str(),
-                       std::strerror(error));
-    }
-    ::close(handle);
 }
 
 bool isFolder(const std::string& path)

@@ -212,15 +212,16 @@ FileId OutputFile::id() const
     return fileIdOf(handleOf(file));
 }
 
-void OutputFile::sendToDisk(uint64_t, bool)
+bool OutputFile::sendToDisk(uint64_t, bool)
 {
-    // On the disk before it takes the place of an earlier output (see syncOutputs).
+    // On the disk before it takes the place of an earlier output (see OutputSync).
     if (!::FlushFileBuffers(handleOf(file))) {
         DWORD error = ::GetLastError();
         throwFailure(RsString("failed to write %s to the disk: %s", 128, finalPath.c_str(),
                               systemMessage(error).c_str()),
                      shortageOfSystemError(error));
     }
+    return true;
 }
 
 void OutputFile::startWriteback()
@@ -278,13 +279,6 @@ void removeTemporariesOnSignals()
     // kill ends the program the system removes it with the last handle. A temporary
     // left behind (the named fallback, or one caught before its marking or inside its
     // commit) is removed by the next run's removeAbandonedTemporaries.
-}
-
-void syncOutputs(const std::string& folder)
-{
-    // Windows flushes a whole volume only for an administrator: each output is
-    // flushed by sendToDisk instead (FlushFileBuffers), before it is named.
-    (void)folder;
 }
 
 bool isFolder(const std::string& path)

@@ -1,0 +1,90 @@
+#include "OutputSync.h"
+
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "serial/RsString.h"
+
+OutputSync::OutputSync(const std::string& outputFolder)
+    : OutputSync(outputFolder, ofFileSystem(outputFolder))
+{
+}
+
+OutputSync::OutputSync(const std::string& outputFolder, Sync syncFileSystem)
+    : folder(outputFolder), sync(std::move(syncFileSystem))
+{
+}
+
+OutputSync::~OutputSync()
+{
+    endThread();
+}
+
+void OutputSync::leftToSync()
+{
+    // Every commit of a small file comes here: only the first since the last sync
+    // takes the lock, and wakes the thread only where it waits for work.
+    if (pending.exchange(true))
+        return;
+    std::lock_guard<std::mutex> hold(lock);
+    if (!syncer.joinable() && !startFailed && !ending)
+        startThread();
+    if (idle)
+        changed.notify_one();
+}
+
+void OutputSync::startThread()
+{
+    try {
+        syncer = std::thread([this] { syncSoon(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: finish syncs it all, as it would have at the end.
+        startFailed = true;
+    }
+}
+
+void OutputSync::syncSoon()
+{
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+        idle = true;
+        changed.wait(hold, [&] { return ending || pending.load(); });
+        idle = false;
+        // The outputs named meanwhile go with it.
+        changed.wait_for(hold, interval, [&] { return ending; });
+        if (ending)
+            return;
+        pending = false;
+        hold.unlock();
+        int error = sync();
+        hold.lock();
+        record(error);
+    }
+}
+
+void OutputSync::record(int error)
+{
+    if (error != 0 && failure == 0)
+        failure = error;
+}
+
+void OutputSync::endThread()
+{
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        ending = true;
+    }
+    changed.notify_one();
+    if (syncer.joinable())
+        syncer.join();
+}
+
+void OutputSync::finish()
+{
+    endThread();
+    record(sync());
+    if (failure != 0)
+        throw RsString("failed to write the outputs in %s to the disk: %s", 128, folder.c_str(),
+                       std::strerror(failure));
+}
