@@ -44,7 +44,7 @@ std::string folderOf(const std::string& path)
 // a path that another may be writing.
 struct PendingTemporary {
     std::atomic<int> state{0};
-    char path[PATH_MAX];
+    char path[PATH_MAX] = {};
 };
 PendingTemporary pendingTemporaries[256];
 
