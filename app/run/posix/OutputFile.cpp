@@ -220,8 +220,8 @@ void OutputFile::startWriteback()
 {
 #ifdef SYNC_FILE_RANGE_WRITE
     // Starts the writeback of every page written, without waiting for it. A file
-    // system that cannot do this (EINVAL, ENOSYS) is left to the run's last sync, which
-    // writes it all the same; a failure of the disk is reported now.
+    // system that cannot do this (EINVAL, ENOSYS) is left to the run's last sync,
+    // which writes it all the same; a failure of the disk is reported now.
     if (::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != EINVAL &&
         errno != ENOSYS && errno != ESPIPE) {
         int error = errno;
