@@ -55,16 +55,15 @@ FaceCounts countPackedFaces(const ColFace* faces, uint32_t n, const float* store
 
 // A model's vertices and faces as a COL2 entry stores them, kept by the writer of
 // the entry: the checks of a converted model read them rather than packing it a
-// second time. `vertices` are followed by storedComponentPadding zero components, so
-// that the face pass may read four components at each vertex; the faces' indices
-// are those of the model (a model with an index above 65535 is never written).
+// second time. `vertices` are followed by one vertex of zeros, so that the face pass
+// may read four components at each vertex; the faces' indices are those of the
+// model (a model with an index above 65535 is never written).
 struct StoredGeometry {
     const FixPointVector<3, 128>* vertices = nullptr;
     uint32_t vertexCount = 0;
     const ColFaceData* faces = nullptr;
     uint32_t faceCount = 0;
 };
-constexpr uint32_t storedComponentPadding = 1;
 
 // The reach of stored vertices: bit for bit that packVertices gives for the
 // vertices they were packed from.
