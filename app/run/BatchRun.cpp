@@ -437,13 +437,10 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
                 behind->endWrites();
             result.flushAtCommit = true;
         }
-        if (!result.flushAtCommit) {
-            result.stream->flush();
-            if (!result.outputFile->sendToDisk(writer.bytesWritten(), writebackAsWritten))
-                outputSync->leftToSync();
-        }
-        result.writtenId = result.outputFile->id();
         result.bytesWritten = writer.bytesWritten();
+        if (!result.flushAtCommit)
+            sendToDisk(result);
+        result.writtenId = result.outputFile->id();
         result.clamped = writer.clampedComponents();
         result.changed = reader.counts;
         result.behind = std::move(behind);
@@ -461,6 +458,13 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
     return result;
 }
 
+void BatchRun::sendToDisk(FileResult& result) const
+{
+    result.stream->flush();
+    if (!result.outputFile->sendToDisk(result.bytesWritten, writebackAsWritten))
+        outputSync->leftToSync();
+}
+
 bool BatchRun::commitFile(ListedJobs& jobs, const BatchJob& job, FileResult& result,
                           FileId& replacedId)
 {
@@ -469,9 +473,7 @@ bool BatchRun::commitFile(ListedJobs& jobs, const BatchJob& job, FileResult& res
             result.behind->finish();
             result.behind.reset();
         }
-        result.stream->flush();
-        if (!result.outputFile->sendToDisk(result.bytesWritten, writebackAsWritten))
-            outputSync->leftToSync();
+        sendToDisk(result);
         result.flushAtCommit = false;
     }
     // Usually the name is free: the file takes it in one step and replaces nothing.

@@ -130,6 +130,9 @@ private:
 
     // Converts one file on any thread; touches nothing shared but the sources.
     FileResult convertFile(const BatchJob& job) const;
+    // Flushes the output and hands its bytes to the disk: the writeback started, or
+    // the output left to `outputSync`. Any thread.
+    void sendToDisk(FileResult& result) const;
     // Names the output of a file converted completely, on the calling thread; the
     // file an earlier output had the name, when one had. Throws RsString.
     bool commitFile(ListedJobs& jobs, const BatchJob& job, FileResult& result,
