@@ -217,8 +217,11 @@ Child startConvert(const std::vector<std::string>& arguments, const TempDir& cap
         }
         if (!setting.folder.empty() && ::chdir(setting.folder.c_str()) != 0)
             ::_exit(127);
+        // 126: the program cannot run as that user, because the rights cannot be
+        // dropped or because the user cannot reach it (a checkout below /root).
         if (setting.unprivileged && ::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0 ||
+             ::access(argv[0], X_OK) != 0))
             ::_exit(126);
         ::execv(argv[0], argv.data());
         ::_exit(127);
@@ -643,7 +646,8 @@ TEST(ConvertCommandTest, FoldersThatCannotBeExaminedFailTheRun)
         Result result = runConvert({tree.levels, tree.output}, setting);
         ::chmod((tree.level("hidden")).c_str(), 0755);
         if (result.status == 126)
-            GTEST_SKIP() << "cannot drop root's rights to user " << nobody;
+            GTEST_SKIP() << "cannot run wextil-convert as user " << nobody
+                         << " (root's rights cannot be dropped, or that user cannot reach it)";
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_NE(result.err.find(tree.levels + c.told), std::string::npos) << result.err;
         EXPECT_EQ(result.out.rfind("1 file converted, 0 failed", 0), 0u) << result.out;
@@ -1344,7 +1348,8 @@ TEST(ConvertCommandTest, NoThreadToStartGivesTheResultOfOneJob)
         setting.processLimit = 1;
         Result result = runConvert({"--jobs", jobs[i], tree.levels, output}, setting);
         if (result.status == 126)
-            GTEST_SKIP() << "cannot drop root's rights to user " << nobody;
+            GTEST_SKIP() << "cannot run wextil-convert as user " << nobody
+                         << " (root's rights cannot be dropped, or that user cannot reach it)";
         // Other processes of that user take the one process allowed: no start at all.
         if (result.status == 127)
             GTEST_SKIP() << "user " << nobody << " runs other processes";
