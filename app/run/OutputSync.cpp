@@ -24,14 +24,14 @@ OutputSync::~OutputSync()
 void OutputSync::leftToSync()
 {
     // Every commit of a small file comes here: only the first since the last sync
-    // takes the lock, and wakes the thread only where it waits for work.
+    // takes the lock and wakes the thread. A thread already waiting out its interval
+    // keeps its deadline.
     if (pending.exchange(true))
         return;
     std::lock_guard<std::mutex> hold(lock);
     if (!syncer.joinable() && !startFailed && !ending)
         startThread();
-    if (idle)
-        changed.notify_one();
+    changed.notify_one();
 }
 
 void OutputSync::startThread()
@@ -48,9 +48,7 @@ void OutputSync::syncSoon()
 {
     std::unique_lock<std::mutex> hold(lock);
     for (;;) {
-        idle = true;
         changed.wait(hold, [&] { return ending || pending.load(); });
-        idle = false;
         // The outputs named meanwhile go with it.
         changed.wait_for(hold, interval, [&] { return ending; });
         if (ending)

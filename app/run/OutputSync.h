@@ -60,7 +60,6 @@ private:
     std::atomic<bool> pending{false}; // an output left to sync since the last one
     std::mutex lock;
     std::condition_variable changed;
-    bool idle = false; // the thread waits for an output left to sync
     bool ending = false;
     bool startFailed = false;
     int failure = 0; // the first error of the thread's syncs
