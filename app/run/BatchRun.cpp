@@ -269,7 +269,6 @@ BatchRun::Interruption BatchRun::convertFrom(ListedJobs& jobs, size_t first, uns
             }
             return convertFile(*job);
         },
-        [](size_t) { return OrderedPool::noEarlierJob; },
         [&](size_t i, FileResult& result) {
             if (result.pastTheLast) {
                 tellSkips(jobs, first + i);

@@ -30,7 +30,7 @@ namespace {
 // read and written under `lock`.
 struct Schedule {
     Schedule(size_t jobCount, size_t width)
-        : count(jobCount), finished(width), failures(width), earlier(width)
+        : count(jobCount), finished(width), failures(width)
     {
     }
 
@@ -40,7 +40,7 @@ struct Schedule {
 
     const size_t count;
     size_t nextToStart = 0; // workers take the jobs in this order
-    size_t admitted = 0;    // jobs below this have their earlier job entered
+    size_t admitted = 0;    // jobs below this are in the window and may start
     size_t handedBack = 0;  // jobs below this have been delivered
     bool stopping = false;
     // Each change wakes only the thread it concerns: a worker when one is idle and
@@ -48,21 +48,13 @@ struct Schedule {
     // thread on every change costs more than a small file's conversion.
     size_t idleWorkers = 0;
     bool callerWaits = false; // for job `handedBack`
-    // Per slot: the job in it has finished, with this failure (or none), and it
-    // waits for this earlier job.
+    // Per slot: the job in it has finished, with this failure (or none).
     std::vector<char> finished;
     std::vector<std::exception_ptr> failures;
-    std::vector<size_t> earlier;
 
     size_t slotOf(size_t job) const { return job % finished.size(); }
 
-    bool nextMayStart() const
-    {
-        if (nextToStart >= admitted)
-            return false;
-        size_t waitsFor = earlier[slotOf(nextToStart)];
-        return waitsFor == OrderedPool::noEarlierJob || waitsFor < handedBack;
-    }
+    bool nextMayStart() const { return nextToStart < admitted; }
 
     // After a change that may let the next job start, whether a worker is to be woken;
     // called under `lock`. The thread that changed it wakes the worker once it has
@@ -176,14 +168,9 @@ void OrderedPool::runOnWorkers(size_t count, const Slots& slots)
     }
 
     for (size_t job = 0; job < count; ++job) {
-        // Jobs enter the window as earlier ones are handed back. Their slots are
-        // free (the jobs that used them were handed back), so their earlier job is
-        // entered without the lock and published with `admitted`.
+        // Jobs enter the window as earlier ones are handed back: their slots are
+        // free then (the jobs that used them were handed back).
         const size_t admit = std::min(count, job + width);
-        for (size_t next = schedule.admitted; next < admit; ++next) {
-            const size_t waitsFor = slots.earlierJob(next);
-            schedule.earlier[schedule.slotOf(next)] = waitsFor < next ? waitsFor : noEarlierJob;
-        }
 
         std::exception_ptr failure;
         {
@@ -208,15 +195,12 @@ void OrderedPool::runOnWorkers(size_t count, const Slots& slots)
             std::rethrow_exception(failure);
         }
         const bool goOn = slots.deliver(job, schedule.slotOf(job));
-        bool wake;
         {
+            // The window moves on at the next turn, which wakes a worker for the job
+            // that enters it.
             std::lock_guard<std::mutex> hold(schedule.lock);
             schedule.handedBack = job + 1;
-            // A job that waits for this one may start now.
-            wake = schedule.workerToWakeFromCaller(batch, job + 1);
         }
-        if (wake)
-            schedule.workerWake.notify_one();
         if (!goOn)
             return;
     }

@@ -14,9 +14,8 @@
 //
 // Workers start the jobs in job order, with at most `inFlightPerWorker` jobs per
 // worker started and not yet handed back; so the results that wait for their turn
-// (and the memory they hold) stay bounded, never the whole batch. A job may name an
-// earlier job that must be handed back first: it does not start before that. When
-// the caller stops (or a job or the caller throws), jobs not yet started are
+// (and the memory they hold) stay bounded, never the whole batch. When the caller
+// stops (or a job or the caller throws), jobs not yet started are
 // dropped, the jobs running are let finish, and every result not yet handed back
 // is destroyed unseen, so that its own destructor discards what it holds.
 //
@@ -28,8 +27,6 @@
 // run when it can start only some.
 class OrderedPool {
 public:
-    // No earlier job to wait for.
-    static constexpr size_t noEarlierJob = SIZE_MAX;
     // Results started and not yet handed back, per worker; a lone worker beside the
     // calling thread may run further ahead, so that a slow commit (a large folder to
     // name the file in) does not hold it up.
@@ -60,13 +57,10 @@ public:
     // - `work(i)` runs on a worker and returns job i's result (any movable type); an
     //   exception it throws reaches the caller at job i's turn, thrown by run itself
     //   once the pool has stopped.
-    // - `earlierJob(i)` runs on the calling thread before job i may start; it names
-    //   an earlier job that must be handed back first, or noEarlierJob (as is any
-    //   index not below i).
     // - `deliver(i, result)` runs on the calling thread, in job order; returning false
     //   stops the run after job i.
-    template <typename Work, typename Earlier, typename Deliver>
-    void run(size_t count, Work&& work, Earlier&& earlierJob, Deliver&& deliver);
+    template <typename Work, typename Deliver>
+    void run(size_t count, Work&& work, Deliver&& deliver);
 
 private:
     // The scheduling, for results held by the caller in `window()` slots: job i
@@ -74,7 +68,6 @@ private:
     // hands it over and empties it, `discard(slot)` empties it unseen.
     struct Slots {
         std::function<void(size_t job, size_t slot)> work;
-        std::function<size_t(size_t job)> earlierJob;
         std::function<bool(size_t job, size_t slot)> deliver;
         std::function<void(size_t slot)> discard;
     };
@@ -85,14 +78,13 @@ private:
     bool alone; // every job on the calling thread
 };
 
-template <typename Work, typename Earlier, typename Deliver>
-void OrderedPool::run(size_t count, Work&& work, Earlier&& earlierJob, Deliver&& deliver)
+template <typename Work, typename Deliver>
+void OrderedPool::run(size_t count, Work&& work, Deliver&& deliver)
 {
     using Result = decltype(work(size_t(0)));
     std::vector<std::optional<Result>> results(window());
     Slots slots;
     slots.work = [&](size_t job, size_t slot) { results[slot].emplace(work(job)); };
-    slots.earlierJob = [&](size_t job) -> size_t { return earlierJob(job); };
     slots.deliver = [&](size_t job, size_t slot) {
         // The result leaves its slot first: a caller that throws still loses it.
         Result result = std::move(*results[slot]);

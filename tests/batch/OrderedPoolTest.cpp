@@ -60,11 +60,6 @@ void uneven(size_t job)
     std::this_thread::sleep_for(std::chrono::microseconds(300 * ((job * 7) % 5)));
 }
 
-size_t noEarlier(size_t)
-{
-    return OrderedPool::noEarlierJob;
-}
-
 // The pools under test: one job on the calling thread, one on a worker beside it,
 // and several workers.
 struct PoolShape {
@@ -100,7 +95,6 @@ TEST_P(OrderedPoolTest, HandsResultsBackInJobOrderOnTheCallingThread)
             onCaller += std::this_thread::get_id() == caller;
             return job * job;
         },
-        noEarlier,
         [&](size_t job, size_t& square) {
             EXPECT_EQ(std::this_thread::get_id(), caller);
             EXPECT_EQ(square, job * job);
@@ -115,7 +109,7 @@ TEST_P(OrderedPoolTest, HandsResultsBackInJobOrderOnTheCallingThread)
     EXPECT_EQ(onCaller, alone() ? 40 : 0);
 
     pool.run(
-        0, [](size_t job) { return job; }, noEarlier,
+        0, [](size_t job) { return job; },
         [](size_t, size_t&) {
             ADD_FAILURE() << "an empty run hands nothing back";
             return true;
@@ -134,7 +128,6 @@ TEST_P(OrderedPoolTest, StartsNoJobBeyondTheWindow)
             ++started;
             return job;
         },
-        noEarlier,
         [&](size_t job, size_t&) {
             // A slow caller: the workers run ahead as far as they may.
             if (job < 3)
@@ -145,30 +138,6 @@ TEST_P(OrderedPoolTest, StartsNoJobBeyondTheWindow)
         });
     EXPECT_EQ(started, 30u);
     EXPECT_LE(mostAhead, window);
-}
-
-TEST_P(OrderedPoolTest, JobNamingAnEarlierJobStartsOnlyOnceThatIsHandedBack)
-{
-    OrderedPool pool = makePool();
-    std::atomic<size_t> handedBack{0};
-    // Every fifth job shares its output with the job three before it, which is slow.
-    auto earlier = [](size_t job) { return job % 5 == 4 ? job - 3 : OrderedPool::noEarlierJob; };
-    std::vector<size_t> seenAtStart(30, 0);
-    pool.run(
-        30,
-        [&](size_t job) {
-            seenAtStart[job] = handedBack;
-            if (job % 5 == 1)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return job;
-        },
-        earlier,
-        [&](size_t job, size_t&) {
-            handedBack = job + 1;
-            return true;
-        });
-    for (size_t job = 4; job < 30; job += 5)
-        EXPECT_GT(seenAtStart[job], job - 3) << "job " << job;
 }
 
 TEST_P(OrderedPoolTest, StopDropsLaterJobsAndDiscardsTheirResults)
@@ -183,7 +152,6 @@ TEST_P(OrderedPoolTest, StopDropsLaterJobsAndDiscardsTheirResults)
             uneven(job);
             return Tracked(job);
         },
-        noEarlier,
         [&](size_t job, Tracked& result) {
             result.handedOver = true;
             handedBack.push_back(job);
@@ -208,7 +176,6 @@ TEST_P(OrderedPoolTest, FailingJobReachesTheCallerAtItsTurn)
                     throw std::runtime_error("job 7 failed");
                 return Tracked(job);
             },
-            noEarlier,
             [&](size_t job, Tracked& result) {
                 result.handedOver = true;
                 handedBack.push_back(job);
@@ -232,7 +199,6 @@ TEST_P(OrderedPoolTest, CallerThatThrowsStopsThePool)
                          ++started;
                          return Tracked(job);
                      },
-                     noEarlier,
                      [&](size_t job, Tracked&) -> bool {
                          if (job == 3)
                              throw std::runtime_error("observer failed");
@@ -272,7 +238,7 @@ TEST(OrderedPoolTest, RunsJobsSideBySide)
                 sawSecond = eventually([&] { return secondStarted.load(); });
             return job;
         },
-        noEarlier, [](size_t, size_t&) { return true; });
+        [](size_t, size_t&) { return true; });
     EXPECT_TRUE(sawSecond);
 }
 
