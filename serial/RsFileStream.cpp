@@ -125,7 +125,10 @@ void RsFileInStream::read(void* buffer, uint32_t length)
 
 RsFileOutStream::RsFileOutStream(const char* path) : RsFileStream(path, true, true) {}
 
-RsFileOutStream::RsFileOutStream(FILE* opened) : RsFileStream(opened, adoptedOutBufferSize) {}
+RsFileOutStream::RsFileOutStream(FILE* opened, size_t bufferSize)
+    : RsFileStream(opened, bufferSize)
+{
+}
 
 void RsFileOutStream::write(const void* data, uint32_t length)
 {

@@ -370,6 +370,31 @@ TEST(RsFileOutStreamTest, FlushReportsTheBytesThatCouldNotBeWritten)
     }
 }
 
+// An output adopted from a handle keeps the bytes written in its buffer, of the size
+// asked for, until they no longer fit: a large output's writes reach the file system
+// in pieces of that size.
+TEST(RsFileOutStreamTest, AdoptedHandleHoldsAsManyBytesAsItsBuffer)
+{
+    TempDir dir;
+    for (size_t bufferSize : {RsFileStream::adoptedOutBufferSize, RsFileStream::largeOutBufferSize}) {
+        SCOPED_TRACE(bufferSize);
+        const std::string path = dir.path("adopted" + std::to_string(bufferSize) + ".bin");
+        FILE* handle = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(handle, nullptr);
+        RsFileOutStream out(handle, bufferSize);
+        const std::vector<uint8_t> piece(1000, 7);
+        size_t written = 0;
+        for (; written + piece.size() <= bufferSize; written += piece.size())
+            out.write(piece.data(), uint32_t(piece.size()));
+        EXPECT_EQ(std::filesystem::file_size(path), 0u) << written << " bytes written";
+        for (; written <= 2 * bufferSize; written += piece.size())
+            out.write(piece.data(), uint32_t(piece.size()));
+        EXPECT_GT(std::filesystem::file_size(path), 0u);
+        out.flush();
+        EXPECT_EQ(std::filesystem::file_size(path), written);
+    }
+}
+
 #ifdef _WIN32
 // Windows has no per-process file size limit that could stand in for a full disk.
 class FileSizeLimit {

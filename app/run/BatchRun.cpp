@@ -395,9 +395,14 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
         VXColFileReader reader(source, conversion);
 
         result.outputFile = std::make_unique<OutputFile>(job.outputPath);
-        result.stream = std::make_unique<RsFileOutStream>(result.outputFile->handle());
+        // The buffer depends on the source alone, so that the same writes reach the
+        // file system, and fail alike, at any number of jobs.
+        const bool large = size >= WriteBehindStream::pieceSize;
+        result.stream = std::make_unique<RsFileOutStream>(
+            result.outputFile->handle(),
+            large ? RsFileStream::largeOutBufferSize : RsFileStream::adoptedOutBufferSize);
         std::unique_ptr<ModelReadAhead> ahead;
-        if (writeBehind && size >= WriteBehindStream::pieceSize) {
+        if (writeBehind && large) {
             try {
                 behind = std::make_unique<WriteBehindStream>(*result.stream, *result.outputFile);
                 ahead = std::make_unique<ModelReadAhead>(reader);
