@@ -168,6 +168,10 @@ struct ChildSetting {
 
 // The user id the unprivileged child runs as when the tests run as root.
 const uid_t nobody = 65534;
+// Why a test skips when its unprivileged child ends with status 126.
+const char* const cannotRunAsNobody =
+    "cannot run wextil-convert as user 65534 (root's rights cannot be dropped, or that "
+    "user cannot reach it)";
 
 struct Child {
     pid_t pid = -1;
@@ -646,8 +650,7 @@ TEST(ConvertCommandTest, FoldersThatCannotBeExaminedFailTheRun)
         Result result = runConvert({tree.levels, tree.output}, setting);
         ::chmod((tree.level("hidden")).c_str(), 0755);
         if (result.status == 126)
-            GTEST_SKIP() << "cannot run wextil-convert as user " << nobody
-                         << " (root's rights cannot be dropped, or that user cannot reach it)";
+            GTEST_SKIP() << cannotRunAsNobody;
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_NE(result.err.find(tree.levels + c.told), std::string::npos) << result.err;
         EXPECT_EQ(result.out.rfind("1 file converted, 0 failed", 0), 0u) << result.out;
@@ -1348,8 +1351,7 @@ TEST(ConvertCommandTest, NoThreadToStartGivesTheResultOfOneJob)
         setting.processLimit = 1;
         Result result = runConvert({"--jobs", jobs[i], tree.levels, output}, setting);
         if (result.status == 126)
-            GTEST_SKIP() << "cannot run wextil-convert as user " << nobody
-                         << " (root's rights cannot be dropped, or that user cannot reach it)";
+            GTEST_SKIP() << cannotRunAsNobody;
         // Other processes of that user take the one process allowed: no start at all.
         if (result.status == 127)
             GTEST_SKIP() << "user " << nobody << " runs other processes";
