@@ -28,7 +28,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "command-line twin wextil-convert, and as wextil-inspect, which lists, checks and "
   "draws any GTA or Vantrel collision file.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The programs go without their symbols and debug sections.
 set(CPACK_STRIP_FILES ON)
+# The package's folders 0755 whatever the umask of the build.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackageFolderModes.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
