@@ -1,8 +1,11 @@
 #include "InspectCommand.h"
 
 #include <algorithm>
+#include <sstream>
+#include <utility>
 
 #include "ColFileInspector.h"
+#include "DrawingFile.h"
 #include "JsonPrinter.h"
 #include "SvgPrinter.h"
 #include "TextPrinter.h"
@@ -74,6 +77,38 @@ std::string drawingPath(const std::string& out, const std::string& file, size_t 
     return path;
 }
 
+// True when `path` ends in ".col" in any letter case: a collision file's name.
+bool collisionFileName(const std::string& path)
+{
+    return path.size() >= 4 && path[path.size() - 4] == '.' &&
+           (path[path.size() - 3] | 0x20) == 'c' && (path[path.size() - 2] | 0x20) == 'o' &&
+           (path[path.size() - 1] | 0x20) == 'l';
+}
+
+// Why the drawings at `drawings` (one per file of `files`) may not be written: a
+// drawing whose path leads to one of the files to inspect, by its name, a link or a
+// second name of the same file, would replace it. "" when none does.
+std::string drawingOverInput(const std::vector<std::string>& drawings,
+                             const std::vector<std::string>& files)
+{
+    std::vector<std::pair<FileId, const std::string*>> inputs;
+    for (const std::string& file : files) {
+        FileId id;
+        if (pathFileId(file, id))
+            inputs.emplace_back(id, &file);
+    }
+    for (const std::string& drawing : drawings) {
+        FileId id;
+        if (!pathFileId(drawing, id))
+            continue;
+        for (const auto& input : inputs)
+            if (input.first == id)
+                return "the drawing " + TextPrinter::printable(drawing) + " would replace " +
+                       TextPrinter::printable(*input.second) + ", one of the files to inspect";
+    }
+    return "";
+}
+
 // Lists one file; with `names`, checks it too (names repeat across the files given);
 // with `drawing`, keeps its models for the picture.
 InspectedFile inspectFile(const std::string& path, ColNameTable* names, SvgPrinter* drawing)
@@ -133,15 +168,35 @@ int runInspectCommand(const std::vector<std::string>& arguments, std::ostream& o
         err << usage;
         return 2;
     }
+    // A drawing never replaces a collision file or one of the files given (the
+    // drawing's name forgotten after --svg takes the first file's): refused before
+    // anything is read or written.
+    std::vector<std::string> drawings;
+    if (!options.svg.empty()) {
+        if (collisionFileName(options.svg)) {
+            err << "wextil-inspect: --svg needs the path of the drawing, not of a collision file: "
+                << TextPrinter::printable(options.svg) << "\n"
+                << usage;
+            return 2;
+        }
+        std::vector<std::string> taken;
+        for (const std::string& path : options.files)
+            drawings.push_back(drawingPath(options.svg, path, options.files.size(), taken));
+        std::string refusal = drawingOverInput(drawings, options.files);
+        if (!refusal.empty()) {
+            err << "wextil-inspect: " << refusal << "\n" << usage;
+            return 2;
+        }
+    }
 
     ColNameTable names;
     TextPrinter text(out, err);
     JsonPrinter json(out);
     if (options.json)
         json.begin();
-    std::vector<std::string> drawings;
     bool found = false;
-    for (const std::string& path : options.files) {
+    for (size_t i = 0; i < options.files.size(); ++i) {
+        const std::string& path = options.files[i];
         SvgPrinter drawing;
         InspectedFile file = inspectFile(path, options.check ? &names : nullptr,
                                          options.svg.empty() ? nullptr : &drawing);
@@ -156,10 +211,11 @@ int runInspectCommand(const std::vector<std::string>& arguments, std::ostream& o
             continue;
         // Each file's drawing is written once the file is read: one file's models
         // at a time are kept.
-        std::string drawingFile = drawingPath(options.svg, path, options.files.size(), drawings);
-        std::string failure = drawing.write(drawingFile);
+        std::ostringstream svg;
+        drawing.write(svg);
+        std::string failure = replaceFileWith(drawings[i], svg.str());
         if (!failure.empty()) {
-            err << TextPrinter::printable(drawingFile) << ": " << failure << "\n";
+            err << TextPrinter::printable(drawings[i]) << ": " << failure << "\n";
             found = true;
         }
     }

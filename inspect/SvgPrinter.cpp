@@ -524,15 +524,3 @@ void SvgPrinter::write(std::ostream& out) const
     Survey survey(models);
     Drawing(out, survey).write(models);
 }
-
-std::string SvgPrinter::write(const std::string& path) const
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
-        return "cannot be written: " + std::string(std::strerror(errno));
-    write(file);
-    file.flush();
-    if (!file)
-        return "failed writing the drawing";
-    return "";
-}

@@ -26,8 +26,6 @@ public:
     void add(const ColModel& model);
 
     void write(std::ostream& out) const;
-    // Writes the drawing to `path`; "" on success, else what went wrong.
-    std::string write(const std::string& path) const;
 
 private:
     std::vector<std::unique_ptr<ColModel>> models;

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -240,6 +241,96 @@ TEST(InspectCommandTest, CheckReportsWhatTheGameDoesBadly)
                    "registered\n"})
         EXPECT_TRUE(has(result.out, line)) << result.out;
     EXPECT_FALSE(has(result.out, clean + ": warning:")) << result.out;
+}
+
+// A drawing never replaces a collision file or a file to inspect, whatever name
+// leads to it (the drawing's name forgotten after --svg takes the first file's):
+// wrong usage, refused before anything is read or written.
+TEST(InspectCommandTest, DrawingOverAFileToInspectIsRefused)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments; // the files inside the test's folder
+        std::string drawing, replaced;      // replaced "": a collision file's name
+    } cases[] = {
+        {"the drawing's name forgotten", {"harbour.col", "dock.col"}, "harbour.col", ""},
+        {"a collision file's name in capitals", {"NEW.COL", "a.bin"}, "NEW.COL", ""},
+        {"the file itself", {"a.bin", "a.bin"}, "a.bin", "a.bin"},
+        {"one drawing of several", {"out.svg", "a.bin", "out-a.svg"}, "out-a.svg", "out-a.svg"},
+#ifndef _WIN32
+        {"a link to the file", {"link.svg", "a.bin"}, "link.svg", "a.bin"},
+        {"a second name of the file", {"hard.svg", "a.bin"}, "hard.svg", "a.bin"},
+#endif
+    };
+    TempDir dir;
+    const std::vector<uint8_t> entry = col23Entry(fullFixture("one"), 2).bytes;
+    for (const char* name : {"harbour.col", "dock.col", "a.bin", "out-a.svg"})
+        dir.writeFile(name, entry);
+#ifndef _WIN32
+    std::filesystem::create_symlink("a.bin", dir / "link.svg");
+    std::filesystem::create_hard_link(dir / "a.bin", dir / "hard.svg");
+#endif
+    const std::vector<std::string> entries = folderEntries(dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments = {"--svg"};
+        for (const std::string& file : c.arguments)
+            arguments.push_back(dir / file);
+        InspectResult result = inspect(arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        const std::string refusal =
+            c.replaced.empty()
+                ? "--svg needs the path of the drawing, not of a collision file: " + dir / c.drawing
+                : "the drawing " + dir / c.drawing + " would replace " + dir / c.replaced +
+                      ", one of the files to inspect";
+        EXPECT_EQ(result.err.rfind("wextil-inspect: " + refusal + "\nusage: ", 0), 0u)
+            << result.err;
+        EXPECT_EQ(folderEntries(dir.path()), entries);
+        for (const char* name : {"harbour.col", "dock.col", "a.bin", "out-a.svg"})
+            EXPECT_EQ(readFile(dir / name), entry) << name;
+    }
+}
+
+// The drawing replaces the file of its name in one step: a link there is replaced,
+// not written through; an earlier drawing passes on its permission bits; a drawing
+// that cannot take its name leaves no temporary behind.
+TEST(InspectCommandTest, DrawingReplacesTheFileOfItsName)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the links and permission bits are those of Linux";
+#else
+    namespace fs = std::filesystem;
+    TempDir dir;
+    std::string path = dir.writeFile("x.col", col23Entry(fullFixture("one"), 2).bytes);
+    std::string elsewhere = dir.writeFile("elsewhere.txt", std::vector<uint8_t>{'k', 'e', 'e', 'p'});
+    fs::create_symlink(elsewhere, dir / "link.svg");
+    dir.writeFile("earlier.svg", std::vector<uint8_t>{'o', 'l', 'd'});
+    fs::permissions(dir / "earlier.svg", fs::perms::owner_read | fs::perms::owner_write |
+                                             fs::perms::group_read);
+    fs::create_directory(dir / "folder.svg");
+
+    for (const char* drawing : {"link.svg", "earlier.svg"}) {
+        SCOPED_TRACE(drawing);
+        InspectResult result = inspect({"--svg", dir / drawing, path});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / drawing)));
+        std::vector<uint8_t> bytes = readFile(dir / drawing);
+        EXPECT_TRUE(has(std::string(bytes.begin(), bytes.end()), "</svg>"));
+    }
+    EXPECT_EQ(readFile(elsewhere), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(fs::status(dir / "earlier.svg").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    InspectResult folder = inspect({"--svg", dir / "folder.svg", path});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_TRUE(has(folder.err, dir / "folder.svg" + ": failed writing the drawing: " +
+                                    std::strerror(EISDIR) + "\n"))
+        << folder.err;
+    EXPECT_EQ(folderEntries(dir.path()),
+              (std::vector<std::string>{"earlier.svg", "elsewhere.txt", "folder.svg", "link.svg",
+                                        "x.col"}));
+#endif
 }
 
 TEST(InspectCommandTest, WrongUsageEndsWithStatus2)
