@@ -44,13 +44,11 @@ const char usage[] =
 
 // Text for the terminal in the file-name encoding. Paths and model names come from
 // the files: control characters in them are shown as '?' so that they cannot drive
-// the terminal (C0, DEL and C1: an 8-bit CSI starts an escape sequence too).
+// the terminal (an 8-bit CSI starts an escape sequence too) nor reorder the line
+// (the bidirectional controls).
 std::string printable(const wxString& text)
 {
-    wxString shown = text;
-    for (wxString::iterator c = shown.begin(); c != shown.end(); ++c)
-        if (*c < 0x20 || (*c >= 0x7F && *c <= 0x9F))
-            *c = '?';
+    const wxString shown = shownText(text);
     wxScopedCharBuffer bytes = shown.mb_str(*wxConvFileName);
     if (!bytes.data() || (!*bytes.data() && !shown.empty()))
         bytes = shown.utf8_str();

@@ -141,14 +141,21 @@ void checkUtf8(const char* what, const std::string& text)
 }
 
 // The text listing shows control characters from the file as '?': the only one
-// left is the line end, and the lines are those of the file, its entries and its
-// warnings on stdout, and of its damage on stderr.
+// left is the line end (no bidirectional control either), and the lines are those
+// of the file, its entries and its warnings on stdout, and of its damage on stderr.
 void checkText(const std::string& text, const std::string& errors, const InspectedFile& file)
 {
     checkUtf8("the text listing", text + errors);
     for (char c : text + errors)
         if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F)
             finding("control character in the text listing", static_cast<unsigned char>(c), '\n');
+    const std::string listing = text + errors;
+    for (size_t at = 0; at < listing.size();) {
+        Utf8Step step = utf8Step(listing, at);
+        if (step.valid && isBidiControl(step.codePoint))
+            finding("bidirectional control in the text listing", step.codePoint, 0);
+        at += step.length;
+    }
     unsigned long long lines = std::count(text.begin(), text.end(), '\n');
     unsigned long long expected = 1 + 2ull * file.entries.size() + file.checkNotices.size();
     if (lines != expected)

@@ -28,10 +28,22 @@ extern const char utf8Replacement[4];
 // U+FFFD; valid text comes back unchanged.
 std::string validUtf8(const std::string& text);
 
+// The bidirectional controls: the embeddings and overrides U+202A to U+202E, the
+// isolates U+2066 to U+2069 and the marks U+200E, U+200F and U+061C. They reorder
+// the text around them on screen: a folder named "x\u202Eloc.gpj" shows as
+// "xjpg.col".
+inline bool isBidiControl(uint32_t codePoint)
+{
+    return (codePoint >= 0x202A && codePoint <= 0x202E) ||
+           (codePoint >= 0x2066 && codePoint <= 0x2069) || codePoint == 0x200E ||
+           codePoint == 0x200F || codePoint == 0x061C;
+}
+
 // C0 controls, DEL and C1 controls (U+0080 to U+009F; as a byte on its own, 0x9B
-// is the 8-bit CSI that starts an escape sequence on a terminal): what shown text
-// must not carry as it is.
+// is the 8-bit CSI that starts an escape sequence on a terminal), and the
+// bidirectional controls: what shown text must not carry as it is.
 inline bool isControlCharacter(uint32_t codePoint)
 {
-    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) ||
+           isBidiControl(codePoint);
 }

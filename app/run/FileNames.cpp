@@ -35,6 +35,15 @@ wxString displayPath(const std::string& path)
     return wxString::FromUTF8(validUtf8(path).c_str());
 }
 
+wxString shownText(const wxString& text)
+{
+    wxString shown = text;
+    for (wxString::iterator c = shown.begin(); c != shown.end(); ++c)
+        if (isControlCharacter(static_cast<uint32_t>((*c).GetValue())))
+            *c = '?';
+    return shown;
+}
+
 std::string joinPath(const std::string& folder, const std::string& name)
 {
     if (!folder.empty() && wxFileName::IsPathSeparator(folder.back()))

@@ -16,6 +16,11 @@ std::string narrowPath(const wxString& path);
 // by its bytes, never by this text.
 wxString displayPath(const std::string& path);
 
+// Text from the files (paths, model names) as the front ends show it: each control
+// character (C0, DEL, C1 and the bidirectional controls, isControlCharacter) as '?',
+// so that a name can neither drive a terminal nor reorder what is shown around it.
+wxString shownText(const wxString& text);
+
 // `name` inside the folder `folder`, both as the file system's bytes.
 std::string joinPath(const std::string& folder, const std::string& name);
 

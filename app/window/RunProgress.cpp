@@ -5,6 +5,7 @@
 #include <wx/intl.h>
 
 #include "app/run/BatchRun.h"
+#include "app/run/FileNames.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void RunProgress::fileStarted(const BatchJob& job, size_t index, size_t total, b
         allListed ? wxString::Format(_("Converting file %zu of %zu:"), index + 1, total)
                   : wxString::Format(_("Converting file %zu of %zu listed so far:"), index + 1,
                                      total);
-    const wxString message = count + "\n" + shortened(job.source());
+    const wxString message = count + "\n" + shortened(shownText(job.source()));
     if (!dialog) {
         if (watch.Time() < delay)
             return;

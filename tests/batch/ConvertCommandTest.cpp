@@ -502,6 +502,35 @@ TEST(ConvertCommandTest, ControlCharactersFromTheFilesAreNotPrinted)
         << result.err;
 }
 
+// The bidirectional controls in folder and model names reach the terminal as '?',
+// as the other control characters do: raw, they would reorder the line around them.
+TEST(ConvertCommandTest, BidirectionalControlsFromTheFilesAreNotPrinted)
+{
+    const char* const controls[] = {
+        "\xD8\x9C",                                                 // U+061C
+        "\xE2\x80\x8E", "\xE2\x80\x8F",                             // U+200E, U+200F
+        "\xE2\x80\xAA", "\xE2\x80\xAB", "\xE2\x80\xAC", "\xE2\x80\xAD", "\xE2\x80\xAE", // U+202A..E
+        "\xE2\x81\xA6", "\xE2\x81\xA7", "\xE2\x81\xA8", "\xE2\x81\xA9",         // U+2066..9
+    };
+    Levels tree;
+    for (size_t i = 0; i < std::size(controls); ++i) {
+        SourceModel refused = model(3);
+        refused.name = std::string("m") + controls[i];
+        refused.faces = {{0, 1, 70000}};
+        writeFile(tree.level("F" + std::to_string(i) + controls[i] + "/x.col"), sourceFile({refused}));
+    }
+    Result result = runConvert({"--keep-going", tree.levels, tree.output});
+    EXPECT_EQ(result.status, 1);
+    for (size_t i = 0; i < std::size(controls); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(result.err.find(controls[i]), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(tree.level("F" + std::to_string(i) + "?/x.col") +
+                                  ": model m? has face index 70000"),
+                  std::string::npos)
+            << result.err;
+    }
+}
+
 // The disk fills while the output is written: the failed write is reported with the
 // source, its temporary is gone, and the earlier output of that name is untouched.
 TEST(ConvertCommandTest, FullDiskKeepsTheEarlierOutput)

@@ -200,6 +200,28 @@ TEST(RunReportTest, NoSourcesWithSkipsListsThem)
     EXPECT_EQ(run.report.rows()[0].source, "x.col");
 }
 
+// Names from the tree and the files are shown as the command line shows them: C0,
+// C1 and the bidirectional controls become '?' in every column.
+TEST(RunReportTest, ControlCharactersInNamesAreShownAsQuestionMarks)
+{
+    const wxString controls = wxString::FromUTF8(
+        "\t\n\x1b\xC2\x9B\xD8\x9C\xE2\x80\x8E\xE2\x80\x8F\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD"
+        "\xE2\x80\xAE\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9");
+    const std::string shown(16, '?');
+    ReportOfARun run;
+    BatchFinding finding;
+    finding.output = "/out/a" + controls + ".col";
+    finding.source = "/levels/a" + controls + "/x.col";
+    finding.text = "model b" + controls + " has face index 70000";
+    finding.hasModel = true;
+    finding.firstModel = "c" + controls;
+    run.report.found(finding);
+    ASSERT_EQ(run.report.rows().size(), 1u);
+    EXPECT_EQ(rowText(run.report.rows()[0]),
+              "warning | a" + shown + ".col | a" + shown + "/x.col | model b" + shown +
+                  " has face index 70000 | \"c" + shown + "\"");
+}
+
 // An error that escaped the run is charged to the file it was working on; a failure
 // of the output folder itself names the folder.
 TEST(RunReportTest, EscapedErrorNamesTheCurrentFile)

@@ -59,6 +59,12 @@ TEST(InspectOutputTest, TextsFromTheFilesAreValidUtf8InEveryPrinter)
         {"C0 and DEL", "a\x01\x1B\x7Fz", "a???z", "a\x01\x1B\x7Fz", "a???z"},
         {"C1 as a character", "a\xC2\x9B" "1m", "a?1m", "a\xC2\x9B" "1m", "a?1m"},
         {"C1 as a byte", "a\x9B" "1m\x85", "a?1m?", "a" + fffd + "1m" + fffd, "a?1m?"},
+        {"bidirectional embeddings and overrides",
+         "a\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x80\xAEz", "a?????z",
+         "a\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x80\xAEz", "a?????z"},
+        {"bidirectional isolates and marks",
+         "\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9\xE2\x80\x8E\xE2\x80\x8F\xD8\x9Cz", "???????z",
+         "\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9\xE2\x80\x8E\xE2\x80\x8F\xD8\x9Cz", "???????z"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

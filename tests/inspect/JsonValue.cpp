@@ -137,11 +137,16 @@ private:
                 fail("bad \\u escape");
             unsigned code = unsigned(std::strtoul(text.substr(at, 4).c_str(), nullptr, 16));
             at += 4;
-            // Code points below 0x800 are all the tests meet (escaped bytes).
+            // The printer escapes controls only, none of them a surrogate: one
+            // escape is one code point of the Basic Multilingual Plane.
             if (code < 0x80) {
                 out += char(code);
-            } else {
+            } else if (code < 0x800) {
                 out += char(0xC0 | (code >> 6));
+                out += char(0x80 | (code & 0x3F));
+            } else {
+                out += char(0xE0 | (code >> 12));
+                out += char(0x80 | ((code >> 6) & 0x3F));
                 out += char(0x80 | (code & 0x3F));
             }
         }
