@@ -16,6 +16,8 @@ bool pathFileId(const std::string& path, FileId& id);
 
 // Gives `path` the content `bytes` as described above. A regular file it replaces
 // passes on its permission bits (on Linux). Returns "" on success, else what went
-// wrong: "cannot be written: REASON" when the temporary cannot be made, "failed
-// writing the drawing: REASON" when it cannot be written or named.
+// wrong: "cannot be written: not a regular file" when `path` (or what a link there
+// leads to) is a folder, a device or a pipe, "cannot be written: REASON" when the
+// temporary cannot be made, "failed writing the drawing: REASON" when it cannot be
+// written or named.
 std::string replaceFileWith(const std::string& path, const std::string& bytes);

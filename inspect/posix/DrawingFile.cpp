@@ -53,6 +53,13 @@ bool pathFileId(const std::string& path, FileId& id)
 
 std::string replaceFileWith(const std::string& path, const std::string& bytes)
 {
+    // A drawing replaces a file, or a link to one (or to nothing): never a folder, a
+    // device or a pipe, nor a link to one (/dev/stdout among them), which renaming
+    // over would take from the system.
+    struct stat target;
+    if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode))
+        return "cannot be written: not a regular file";
+
     std::random_device seed;
     std::mt19937 draw(seed());
     std::string temporary;

@@ -44,6 +44,10 @@ bool pathFileId(const std::string& path, FileId& id)
 
 std::string replaceFileWith(const std::string& path, const std::string& bytes)
 {
+    // A drawing replaces a file, never a folder.
+    if (pathInformation(path).folder)
+        return "cannot be written: not a regular file";
+
     std::random_device seed;
     std::mt19937 draw(seed());
     std::wstring temporary;

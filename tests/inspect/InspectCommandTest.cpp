@@ -11,6 +11,8 @@
 
 #ifdef _WIN32
 #include "app/run/windows/FileInformation.h"
+#else
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -293,24 +295,30 @@ TEST(InspectCommandTest, DrawingOverAFileToInspectIsRefused)
 }
 
 // The drawing replaces the file of its name in one step: a link there is replaced,
-// not written through; an earlier drawing passes on its permission bits; a drawing
-// that cannot take its name leaves no temporary behind.
+// not written through; an earlier drawing passes on its permission bits. A folder,
+// a device or a pipe (or a link to one) is not replaced, and nothing is left behind.
 TEST(InspectCommandTest, DrawingReplacesTheFileOfItsName)
 {
 #ifdef _WIN32
-    GTEST_SKIP() << "the links and permission bits are those of Linux";
+    GTEST_SKIP() << "the links, pipes and permission bits are those of Linux";
 #else
     namespace fs = std::filesystem;
     TempDir dir;
     std::string path = dir.writeFile("x.col", col23Entry(fullFixture("one"), 2).bytes);
-    std::string elsewhere = dir.writeFile("elsewhere.txt", std::vector<uint8_t>{'k', 'e', 'e', 'p'});
+    const std::vector<uint8_t> kept = {'k', 'e', 'e', 'p'};
+    std::string elsewhere = dir.writeFile("elsewhere.txt", kept);
     fs::create_symlink(elsewhere, dir / "link.svg");
+    fs::create_symlink(dir / "nothing", dir / "dangling.svg");
     dir.writeFile("earlier.svg", std::vector<uint8_t>{'o', 'l', 'd'});
-    fs::permissions(dir / "earlier.svg", fs::perms::owner_read | fs::perms::owner_write |
-                                             fs::perms::group_read);
+    const fs::perms earlierMode =
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(dir / "earlier.svg", earlierMode);
     fs::create_directory(dir / "folder.svg");
+    ASSERT_EQ(::mkfifo((dir / "pipe.svg").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", dir / "device.svg");
+    const std::vector<std::string> entries = folderEntries(dir.path());
 
-    for (const char* drawing : {"link.svg", "earlier.svg"}) {
+    for (const char* drawing : {"link.svg", "dangling.svg", "earlier.svg"}) {
         SCOPED_TRACE(drawing);
         InspectResult result = inspect({"--svg", dir / drawing, path});
         EXPECT_EQ(result.status, 0) << result.err;
@@ -318,18 +326,20 @@ TEST(InspectCommandTest, DrawingReplacesTheFileOfItsName)
         std::vector<uint8_t> bytes = readFile(dir / drawing);
         EXPECT_TRUE(has(std::string(bytes.begin(), bytes.end()), "</svg>"));
     }
-    EXPECT_EQ(readFile(elsewhere), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
-    EXPECT_EQ(fs::status(dir / "earlier.svg").permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(readFile(elsewhere), kept);
+    EXPECT_FALSE(fileExists(dir / "nothing"));
+    EXPECT_EQ(fs::status(dir / "earlier.svg").permissions(), earlierMode);
 
-    InspectResult folder = inspect({"--svg", dir / "folder.svg", path});
-    EXPECT_EQ(folder.status, 1);
-    EXPECT_TRUE(has(folder.err, dir / "folder.svg" + ": failed writing the drawing: " +
-                                    std::strerror(EISDIR) + "\n"))
-        << folder.err;
-    EXPECT_EQ(folderEntries(dir.path()),
-              (std::vector<std::string>{"earlier.svg", "elsewhere.txt", "folder.svg", "link.svg",
-                                        "x.col"}));
+    for (const char* drawing : {"folder.svg", "pipe.svg", "device.svg"}) {
+        SCOPED_TRACE(drawing);
+        const fs::file_type type = fs::symlink_status(dir / drawing).type();
+        InspectResult result = inspect({"--svg", dir / drawing, path});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(has(result.err, dir / drawing + ": cannot be written: not a regular file\n"))
+            << result.err;
+        EXPECT_EQ(fs::symlink_status(dir / drawing).type(), type);
+    }
+    EXPECT_EQ(folderEntries(dir.path()), entries);
 #endif
 }
 
