@@ -85,26 +85,51 @@ bool collisionFileName(const std::string& path)
            (path[path.size() - 1] | 0x20) == 'l';
 }
 
+// Where a path leads: the file there, or for a path that leads to no file, the
+// folder it would be made in and its name there.
+struct Place {
+    FileId id;
+    bool file = false;
+    std::string name; // "" for a file
+
+    bool operator==(const Place& other) const
+    {
+        return id == other.id && file == other.file && name == other.name;
+    }
+};
+
+bool placeOf(const std::string& path, Place& place)
+{
+    place.file = pathFileId(path, place.id);
+    if (place.file)
+        return true;
+    size_t cut = path.find_last_of(pathSeparators);
+    place.name = path.substr(cut + 1); // npos + 1 is 0
+    return pathFileId(cut == std::string::npos ? "." : path.substr(0, cut + 1), place.id);
+}
+
 // Why the drawings at `drawings` (one per file of `files`) may not be written: a
-// drawing whose path leads to one of the files to inspect, by its name, a link or a
-// second name of the same file, would replace it. "" when none does.
+// drawing whose path leads to one of the files to inspect (by its name, a link or a
+// second name of the same file) would replace it, or, where no file has that name
+// yet, be read as that file after it is drawn. "" when none does.
 std::string drawingOverInput(const std::vector<std::string>& drawings,
                              const std::vector<std::string>& files)
 {
-    std::vector<std::pair<FileId, const std::string*>> inputs;
+    std::vector<std::pair<Place, const std::string*>> inputs;
     for (const std::string& file : files) {
-        FileId id;
-        if (pathFileId(file, id))
-            inputs.emplace_back(id, &file);
+        Place place;
+        if (placeOf(file, place))
+            inputs.emplace_back(place, &file);
     }
     for (const std::string& drawing : drawings) {
-        FileId id;
-        if (!pathFileId(drawing, id))
+        Place place;
+        if (!placeOf(drawing, place))
             continue;
         for (const auto& input : inputs)
-            if (input.first == id)
-                return "the drawing " + TextPrinter::printable(drawing) + " would replace " +
-                       TextPrinter::printable(*input.second) + ", one of the files to inspect";
+            if (input.first == place)
+                return "the drawing " + TextPrinter::printable(drawing) +
+                       " would take the place of " + TextPrinter::printable(*input.second) +
+                       ", one of the files to inspect";
     }
     return "";
 }

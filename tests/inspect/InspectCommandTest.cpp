@@ -259,6 +259,8 @@ TEST(InspectCommandTest, DrawingOverAFileToInspectIsRefused)
         {"a collision file's name in capitals", {"NEW.COL", "a.bin"}, "NEW.COL", ""},
         {"the file itself", {"a.bin", "a.bin"}, "a.bin", "a.bin"},
         {"one drawing of several", {"out.svg", "a.bin", "out-a.svg"}, "out-a.svg", "out-a.svg"},
+        {"a drawing made before a file of its name is read",
+         {"new.svg", "a.bin", "./new-a.svg"}, "new-a.svg", "./new-a.svg"},
 #ifndef _WIN32
         {"a link to the file", {"link.svg", "a.bin"}, "link.svg", "a.bin"},
         {"a second name of the file", {"hard.svg", "a.bin"}, "hard.svg", "a.bin"},
@@ -284,8 +286,8 @@ TEST(InspectCommandTest, DrawingOverAFileToInspectIsRefused)
         const std::string refusal =
             c.replaced.empty()
                 ? "--svg needs the path of the drawing, not of a collision file: " + dir / c.drawing
-                : "the drawing " + dir / c.drawing + " would replace " + dir / c.replaced +
-                      ", one of the files to inspect";
+                : "the drawing " + dir / c.drawing + " would take the place of " +
+                      dir / c.replaced + ", one of the files to inspect";
         EXPECT_EQ(result.err.rfind("wextil-inspect: " + refusal + "\nusage: ", 0), 0u)
             << result.err;
         EXPECT_EQ(folderEntries(dir.path()), entries);
