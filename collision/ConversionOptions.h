@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+class ModelRenames;
 
 // What a run asks of the conversion of every model, beyond the axis rule.
 struct ConversionOptions {
@@ -12,6 +16,12 @@ struct ConversionOptions {
     // Grows a model's bounding box and sphere until they hold its vertices (as the
     // game reads them, in 1/128 m), spheres and boxes.
     bool fitBounds = false;
+    // The material of every face (0 to 178: the game's surface table); the models a
+    // names file gives a material take that one instead.
+    uint8_t faceMaterial = 0;
+    // The names file of the run: new names (and materials) for the models it names;
+    // none when null.
+    std::shared_ptr<const ModelRenames> renames;
 };
 
 // What the conversion changed so that the game reads the models right, summed over
@@ -21,6 +31,11 @@ struct ConversionCounts {
     uint64_t unknownSphereMaterials = 0;
     // Models whose bounds were grown (with fitBounds).
     uint64_t grownBounds = 0;
+    // Models written under a new name from the names file.
+    uint64_t renamedModels = 0;
+    // By rename of the names file, in its order: whether a model took it. Empty
+    // without a names file.
+    std::vector<bool> renamesUsed;
 };
 
 // San Andreas knows the surface materials 0 to 178 and indexes its surface table

@@ -49,9 +49,9 @@ void convertModel(ColModel& model, const char* name, const VXBounds& bounds,
     }
 
     // The indices come from the source, which has no surfaces for its faces: each
-    // takes the default surface, 0, and the run's light.
+    // takes the run's material (0, the default surface, unless chosen) and light.
     const auto& sourceFaces = geometry.faces;
-    const ColSurface faceSurface{0, 0, 0, options.faceLight};
+    const ColSurface faceSurface{options.faceMaterial, 0, 0, options.faceLight};
     converted.faces.allocateForOverwrite(sourceFaces.count);
     convertFaces(converted.faces.data, sourceFaces.data, sourceFaces.count, faceSurface);
 

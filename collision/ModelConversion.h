@@ -8,9 +8,10 @@
 // whole content of `model` with it. On failure `model` keeps its old content.
 // The vertex and line blocks of `geometry` pass to the model (the vertices turned
 // into target axes where they lie); `geometry` is left without them.
-// Box corners are ordered after the axis rule, faces take the light of `options`,
-// sphere materials the game does not know become 0, and with `options.fitBounds`
-// the bounds grow to hold the geometry; what was changed is added to `counts`.
+// Box corners are ordered after the axis rule, faces take the material and light of
+// `options`, sphere materials the game does not know become 0, and with
+// `options.fitBounds` the bounds grow to hold the geometry; what was changed is added
+// to `counts`.
 void convertModel(ColModel& model, const char* name, const VXBounds& bounds,
                   VXGeometry& geometry, const ConversionOptions& options = {},
                   ConversionCounts* counts = nullptr);

@@ -30,10 +30,30 @@ bool VXColFileReader::readNext(ColModel& model)
     return true;
 }
 
+void VXColFileReader::renameFor(const std::string& outputName)
+{
+    renamer.reset();
+    if (options.renames) {
+        renamer = std::make_unique<ModelRenames::ForOutput>(*options.renames, outputName);
+        counts.renamesUsed.resize(options.renames->renames().size());
+    }
+}
+
 void VXColFileReader::readModel(ColModel& model, const char* name)
 {
     VXBounds bounds{};
     stream.read(&bounds, sizeof bounds);
     VXGeometry geometry(stream, 1);
-    convertModel(model, name, bounds, geometry, options, &counts);
+    const ModelRenames::Rename* rename = renamer ? renamer->next(name) : nullptr;
+    if (!rename) {
+        convertModel(model, name, bounds, geometry, options, &counts);
+        return;
+    }
+    ConversionOptions renamed = options;
+    if (rename->hasMaterial)
+        renamed.faceMaterial = rename->material;
+    convertModel(model, rename->newName.c_str(), bounds, geometry, renamed, &counts);
+    counts.renamesUsed[options.renames->indexOf(*rename)] = true;
+    if (rename->newName != name)
+        ++counts.renamedModels;
 }

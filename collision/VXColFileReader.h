@@ -1,7 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "ColFileReader.h"
 #include "ConversionOptions.h"
+#include "ModelRenames.h"
 
 // Reader of Vantrel's level collision files: a 4-byte `limit` field, then entries
 // (a FourCC name and a model) up to the end of the file.
@@ -12,8 +16,12 @@ public:
     explicit VXColFileReader(RsInStream& in, const ConversionOptions& options = {});
 
     bool readNext(ColModel& model) override;
-    // Reads one source model and converts it into `model` under `name`.
+    // Reads one source model and converts it into `model` under `name`, or under the
+    // new name that the names file of the options gives it.
     void readModel(ColModel& model, const char* name);
+    // The models read from now on are written to the output `outputName` (its file
+    // name): the names file's renames of that output apply to them.
+    void renameFor(const std::string& outputName);
 
     // Zero means the file holds no entries; any other value lets reading proceed.
     uint32_t limit;
@@ -23,4 +31,7 @@ public:
     ConversionOptions options;
     // What the conversion changed in the models read so far.
     ConversionCounts counts;
+
+private:
+    std::unique_ptr<ModelRenames::ForOutput> renamer;
 };
