@@ -14,13 +14,20 @@
 #include <wx/translation.h>
 
 #include "app/run/BatchRun.h"
+#include "app/run/ErrorText.h"
 #include "app/run/FileNames.h"
+#include "app/run/NamesFile.h"
+#include "app/run/SourceFile.h"
+#include "collision/SurfaceNames.h"
+#include "collision/VXColFileReader.h"
+#include "serial/RsFileStream.h"
 
 namespace {
 
 const char usage[] =
     "usage: wextil-convert [--keep-going] [--dry-run] [--strict] [--jobs N]\n"
-    "                      [--face-light DAY,NIGHT] [--fit-bounds] LEVELS OUTPUT\n"
+    "                      [--face-light DAY,NIGHT] [--fit-bounds] [--face-material M]\n"
+    "                      [--names FILE | --write-names FILE] LEVELS OUTPUT\n"
     "\n"
     "Converts every *.col level collision file below the folder LEVELS into one\n"
     "COL2 file in the folder OUTPUT, named after the folder that holds the source.\n"
@@ -36,6 +43,17 @@ const char usage[] =
     "                (default: 15,15); the game lights what stands on a face by it\n"
     "  --fit-bounds  grow each model's bounding box and sphere until they hold its\n"
     "                vertices, spheres and boxes (bounds that hold them stay as they are)\n"
+    "  --face-material M\n"
+    "                the material of every face: 0 to 178 or a surface's name from the\n"
+    "                game's table, such as DEFAULT, TARMAC or GRASS_SHORT_LUSH (default: 0)\n"
+    "  --names FILE  rename models and choose their surfaces: each line of FILE is\n"
+    "                OLD<TAB>NEW[<TAB>MATERIAL] (UTF-8; blank lines and lines starting\n"
+    "                with # are left out); the models named OLD are written as NEW, their\n"
+    "                faces with MATERIAL; the model definitions must use the new names\n"
+    "  --write-names FILE\n"
+    "                read every source and write FILE, a names file with a line for each\n"
+    "                model name that is too long for the game or repeats another, and a\n"
+    "                new name for it; no output is written\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
     "\n"
@@ -187,6 +205,8 @@ struct Options {
     bool strict = false;
     unsigned jobs = OrderedPool::defaultJobs();
     ConversionOptions conversion;
+    std::string namesPath;      // --names
+    std::string writeNamesPath; // --write-names
 };
 
 // The most files at a time: beyond the cores nothing is gained, and every file in
@@ -203,14 +223,20 @@ unsigned parseJobs(const char* text)
     return jobs <= maximumJobs ? jobs : 0;
 }
 
-// "40 files converted, 0 failed, 86 models, 112 warnings, 377424 bytes written, 0.06 s"
-wxString summaryLine(const BatchSummary& summary, size_t warnings)
+// "40 files converted, 0 failed, 86 models, 112 warnings, 377424 bytes written, 0.06 s";
+// with a names file, how many models it renamed follows the models.
+wxString summaryLine(const BatchSummary& summary, size_t warnings, bool withNames)
 {
     const unsigned long long models = summary.models, bytes = summary.bytesWritten;
+    const unsigned long long renamed = summary.renamedModels;
     return wxString::Format(wxPLURAL("%zu file converted", "%zu files converted", summary.files),
                             summary.files) +
            wxString::Format(_(", %zu failed"), summary.failed) +
            wxString::Format(wxPLURAL(", %llu model", ", %llu models", models), models) +
+           (withNames ? wxString::Format(wxPLURAL(", %llu model renamed", ", %llu models renamed",
+                                                  renamed),
+                                         renamed)
+                      : wxString()) +
            wxString::Format(wxPLURAL(", %zu warning", ", %zu warnings", warnings), warnings) +
            wxString::Format(wxPLURAL(", %llu byte written", ", %llu bytes written", bytes),
                             bytes) +
@@ -241,21 +267,103 @@ bool parseFaceLight(const char* text, uint8_t& light)
     return true;
 }
 
+int levelsUnlisted(const std::string& levels)
+{
+    printLine(stderr, displayPath(levels) + ": the levels folder cannot be listed");
+    return 2;
+}
+
+// A folder without sources is no failure, but a bare summary of zeros would leave the
+// user guessing whether the right folder was given.
+int noSources(const std::string& levels, const ConsoleObserver& observer)
+{
+    printLine(stdout, "no *.col files found below " + displayPath(levels));
+    return observer.lostWork() ? 1 : 0;
+}
+
+// --write-names: reads every model of every source as the conversion would, writes
+// no output, and writes the names file drafted from their names. A source that fails
+// stops the run with nothing written, unless --keep-going: its output would not be
+// written either, so its names do not count.
+int writeNames(const std::vector<std::string>& paths, const Options& options)
+{
+    bufferReportWhenNotATerminal();
+    ConsoleObserver observer;
+    BatchRun run(paths[0], paths[1], observer);
+    const std::vector<BatchJob> jobs = run.list();
+    if (!run.levelsListed())
+        return levelsUnlisted(paths[0]);
+    if (jobs.empty())
+        return noSources(paths[0], observer);
+    NamesFileDraft draft;
+    size_t failed = 0;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        const BatchJob& job = jobs[i];
+        observer.fileStarted(job, i, jobs.size(), true);
+        try {
+            uint64_t size = 0;
+            FILE* opened = openSourceFile(job.sourcePath, job.sourceId, size);
+            RsFileInStream source(opened, job.sourcePath.c_str(), size);
+            VXColFileReader reader(source, options.conversion);
+            std::vector<std::string> names;
+            ColModel model;
+            while (reader.readNext(model))
+                names.push_back(model.name.c_str());
+            draft.addOutput(job.outputPath.substr(job.outputPath.find_last_of("/\\") + 1), names);
+        } catch (...) {
+            ++failed;
+            BatchFinding failure;
+            failure.kind = BatchFinding::failure;
+            failure.source = job.source();
+            failure.output = job.output();
+            failure.text = describeCurrentException();
+            observer.found(failure);
+            if (!options.keepGoing)
+                return 1;
+        }
+    }
+    observer.clearProgress();
+    const NamesFileDraft::Made made = draft.make();
+    const wxString shownPath = displayPath(options.writeNamesPath);
+    try {
+        writeNamesFile(options.writeNamesPath, made.text);
+    } catch (const RsString& error) {
+        printLine(stderr, messageText(error.c_str()));
+        return 1;
+    }
+    if (made.unwritable)
+        printLine(stderr,
+                  shownPath + ": warning: " +
+                      wxString::Format(wxPLURAL("%zu name holds a tab or a line break, which no "
+                                                "line can give; it is listed in a comment",
+                                                "%zu names hold a tab or a line break, which no "
+                                                "line can give; they are listed in a comment",
+                                                made.unwritable),
+                                       made.unwritable));
+    flushReport();
+    const size_t lines = made.tooLong + made.repeated;
+    if (lines == 0)
+        printLine(stdout, shownPath + _(": no model name of the run is too long or repeated; "
+                                        "the file holds only its comment; no output was written"));
+    else
+        printLine(stdout,
+                  shownPath +
+                      wxString::Format(wxPLURAL(": %zu name to mend (%zu too long for the game, "
+                                                "%zu repeated); edit the new name, then convert "
+                                                "with --names; no output was written",
+                                                ": %zu names to mend (%zu too long for the game, "
+                                                "%zu repeated); edit the new names, then convert "
+                                                "with --names; no output was written",
+                                                lines),
+                                       lines, made.tooLong, made.repeated));
+    return failed || observer.lostWork() ? 1 : 0;
+}
+
 int convert(const std::vector<std::string>& paths, const Options& options)
 {
     bufferReportWhenNotATerminal();
     ConsoleObserver observer;
     BatchRun run(paths[0], paths[1], observer);
-    const auto levelsUnlisted = [&] {
-        printLine(stderr, displayPath(paths[0]) + ": the levels folder cannot be listed");
-        return 2;
-    };
-    // A folder without sources is no failure, but a bare summary of zeros would leave
-    // the user guessing whether the right folder was given.
-    const auto noSources = [&] {
-        printLine(stdout, "no *.col files found below " + displayPath(paths[0]));
-        return observer.lostWork() ? 1 : 0;
-    };
 
     // Files convert while the listing goes on.
     if (!options.dryRun && run.outputFolderExists()) {
@@ -263,11 +371,12 @@ int convert(const std::vector<std::string>& paths, const Options& options)
         BatchSummary summary = run.listAndConvert(options.keepGoing, options.jobs);
         observer.clearProgress();
         if (!run.levelsListed())
-            return levelsUnlisted();
+            return levelsUnlisted(paths[0]);
         if (run.jobsListed() == 0)
-            return noSources();
+            return noSources(paths[0], observer);
         flushReport();
-        printLine(stdout, summaryLine(summary, observer.warnings()));
+        printLine(stdout, summaryLine(summary, observer.warnings(),
+                                      options.conversion.renames != nullptr));
         int lost = observer.lostWork() ? 1 : 0;
         return summary.failed || (options.strict && summary.checkNotices) ? 1 : lost;
     }
@@ -275,7 +384,7 @@ int convert(const std::vector<std::string>& paths, const Options& options)
     std::vector<BatchJob> jobs = run.list();
     observer.clearProgress();
     if (!run.levelsListed())
-        return levelsUnlisted();
+        return levelsUnlisted(paths[0]);
     int lost = observer.lostWork() ? 1 : 0;
     // Said once, before anything is converted: every output would fail the same way.
     if (!run.outputFolderExists()) {
@@ -283,7 +392,7 @@ int convert(const std::vector<std::string>& paths, const Options& options)
         return 1;
     }
     if (jobs.empty())
-        return noSources();
+        return noSources(paths[0], observer);
 
     // What is left is a dry run.
     for (const BatchJob& job : jobs)
@@ -337,6 +446,22 @@ int runConvertCommand(int argc, char** argv)
             }
         } else if (!optionsEnded && std::strcmp(argument, "--fit-bounds") == 0) {
             options.conversion.fitBounds = true;
+        } else if (!optionsEnded && std::strcmp(argument, "--face-material") == 0) {
+            if (i + 1 >= argc || !parseMaterial(argv[++i], options.conversion.faceMaterial)) {
+                std::fprintf(stderr,
+                             "wextil-convert: --face-material takes a number from 0 to 178 or a "
+                             "surface's name, such as DEFAULT, TARMAC or GRASS_SHORT_LUSH\n%s",
+                             usage);
+                return 2;
+            }
+        } else if (!optionsEnded && (std::strcmp(argument, "--names") == 0 ||
+                                     std::strcmp(argument, "--write-names") == 0)) {
+            const bool write = argument[2] == 'w';
+            if (i + 1 >= argc || !*argv[i + 1]) {
+                std::fprintf(stderr, "wextil-convert: %s takes a file\n%s", argument, usage);
+                return 2;
+            }
+            (write ? options.writeNamesPath : options.namesPath) = argv[++i];
         } else if (!optionsEnded && argument[0] == '-' && argument[1] != '\0') {
             std::fprintf(stderr, "wextil-convert: unknown option %s\n%s",
                          printable(displayPath(argument)).c_str(), usage);
@@ -352,6 +477,25 @@ int runConvertCommand(int argc, char** argv)
     if (paths[0].empty() || paths[1].empty()) {
         std::fputs("path missing\n", stderr);
         return 2;
+    }
+    // The draft comes from the sources' own names: what another names file renamed
+    // would have to be told apart from them.
+    if (!options.namesPath.empty() && !options.writeNamesPath.empty()) {
+        std::fprintf(stderr, "wextil-convert: --write-names drafts the names from the sources; "
+                             "give it without --names\n%s",
+                     usage);
+        return 2;
+    }
+    if (!options.writeNamesPath.empty())
+        return withOutputChecked(writeNames(paths, options));
+    // Checked whole before anything is listed or converted.
+    if (!options.namesPath.empty()) {
+        try {
+            options.conversion.renames = readNamesFile(options.namesPath);
+        } catch (const RsString& error) {
+            printLine(stderr, messageText(error.c_str()));
+            return 2;
+        }
     }
 
     return withOutputChecked(convert(paths, options));

@@ -19,6 +19,7 @@
 #include "WriteBehindStream.h"
 #include "col2/GTACol2FileWriter.h"
 #include "collision/ColModelChecks.h"
+#include "collision/ModelRenames.h"
 #include "collision/VXColFileReader.h"
 #include "serial/RsFileStream.h"
 #include "serial/RsString.h"
@@ -174,6 +175,7 @@ BatchSummary BatchRun::convertListed(ListedJobs& jobs, bool keepGoing, unsigned 
     auto start = std::chrono::steady_clock::now();
     BatchSummary summary;
     size_t checkNoticesBefore = checkNotices;
+    renamesUsed.assign(conversion.renames ? conversion.renames->renames().size() : 0, false);
     written.clear();
     sources.clear();
     sourcesKnown = false;
@@ -219,6 +221,9 @@ BatchSummary BatchRun::convertListed(ListedJobs& jobs, bool keepGoing, unsigned 
     }
     written.clear();
     sources = {};
+    // Only a run that converted every file knows that no model has a name.
+    if (!summary.stopped && summary.failed == 0)
+        reportUnusedRenames();
 
     // Before the run reports its outputs as written, they are on the disk.
     if (summary.files > 0) {
@@ -352,6 +357,10 @@ BatchRun::Turn BatchRun::deliver(ListedJobs& jobs, size_t index, FileResult& res
         ++summary.files;
         summary.models += result.models;
         summary.bytesWritten += result.bytesWritten;
+        summary.renamedModels += result.changed.renamedModels;
+        for (size_t i = 0; i < result.changed.renamesUsed.size(); ++i)
+            if (result.changed.renamesUsed[i])
+                renamesUsed[i] = true;
         tellLosses(job, result);
         reportChecks(job, result.checks);
         auto earlier = replaced ? written.find(replacedId) : written.end();
@@ -393,6 +402,7 @@ BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
         FILE* opened = openSourceFile(job.sourcePath, job.sourceId, size);
         RsFileInStream source(opened, job.sourcePath.c_str(), size);
         VXColFileReader reader(source, conversion);
+        reader.renameFor(job.outputPath.substr(job.outputPath.find_last_of("/\\") + 1));
 
         result.outputFile = std::make_unique<OutputFile>(job.outputPath);
         // The buffer depends on the source alone, so that the same writes reach the
@@ -635,4 +645,32 @@ void BatchRun::reportChecks(const BatchJob& job, const ColModelChecks& checks)
         warn(job, messageText(notice.text.c_str()), wxGetTranslation(notice.topic),
              notice.hasModel ? &notice.firstModel : nullptr, true);
     }
+}
+
+void BatchRun::reportUnusedRenames()
+{
+    const ModelRenames::Rename* first = nullptr;
+    size_t unused = 0;
+    for (size_t i = 0; i < renamesUsed.size(); ++i)
+        if (!renamesUsed[i]) {
+            if (!first)
+                first = &conversion.renames->renames()[i];
+            ++unused;
+        }
+    if (!first)
+        return;
+    BatchFinding finding;
+    finding.source = messageText(conversion.renames->shownPath().c_str());
+    finding.text =
+        unused == 1
+            ? wxString::Format(_("the name on line %zu of the names file matches no model of "
+                                 "the run"),
+                               first->line)
+            : wxString::Format(_("%zu names of the names file match no model of the run, the "
+                                 "first on line %zu"),
+                               unused, first->line);
+    finding.topic = _("names of the names file that no model has");
+    finding.hasModel = true;
+    finding.firstModel = wxString::FromUTF8(first->oldName);
+    observer.found(finding);
 }

@@ -45,6 +45,7 @@ struct BatchSummary {
     double seconds = 0;      // the listing and the conversion
     bool stopped = false;    // the observer asked the run to stop before a file
     size_t checkNotices = 0; // what the game checks found in the outputs
+    uint64_t renamedModels = 0; // models written under a new name from the names file
 };
 
 // The conversion of a levels folder into an output folder, shared by the window and
@@ -177,6 +178,8 @@ private:
     void tellLosses(const BatchJob& job, const FileResult& result) const;
     // Tells what the game checks found in an output just committed.
     void reportChecks(const BatchJob& job, const ColModelChecks& checks);
+    // Tells the lines of the names file that no model of the run took.
+    void reportUnusedRenames();
 
     // Outputs committed and not yet closed. Closing a file (and freeing its stream)
     // took a twentieth of the calling thread's time with small files, time the
@@ -207,6 +210,8 @@ private:
     std::string output;
     BatchObserver& observer;
     ConversionOptions conversion;
+    // By line of the names file: whether a model of the files converted took it.
+    std::vector<bool> renamesUsed;
     bool listed = false;
     double listingSeconds = 0;
     size_t listedJobs = 0;

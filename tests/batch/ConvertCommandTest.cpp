@@ -30,6 +30,7 @@
 #include "ByteChecks.h"
 #include "LevelTree.h"
 #include "app/run/TemporaryName.h"
+#include "col2/GTAColFileReader.h"
 
 namespace {
 
@@ -1393,6 +1394,186 @@ TEST(ConvertCommandTest, NoThreadToStartGivesTheResultOfOneJob)
     EXPECT_EQ(outcomes[1].result.out, outcomes[0].result.out);
     EXPECT_TRUE(outcomes[1].outputs == outcomes[0].outputs);
 #endif
+}
+
+// A model the game checks find nothing in, with two faces.
+SourceModel cleanFaceModel(const std::string& name)
+{
+    SourceModel m = cleanModel(name);
+    m.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    m.faces = {{0, 1, 2}, {0, 2, 1}};
+    return m;
+}
+
+// Each entry's name and the materials of its faces, as the output holds them.
+std::vector<std::pair<std::string, std::vector<int>>> entriesOf(const std::string& path)
+{
+    std::vector<std::pair<std::string, std::vector<int>>> entries;
+    GTAColFileReader reader(path.c_str());
+    ColModel model;
+    while (reader.readNext(model)) {
+        std::vector<int> materials;
+        for (uint32_t i = 0; i < model.faces.count; ++i)
+            materials.push_back(model.faces.data[i].surface.material);
+        entries.emplace_back(model.name.c_str(), materials);
+    }
+    return entries;
+}
+
+// --names writes the models it names under their new names, their faces with the
+// line's material, the others with --face-material's; the summary counts the models
+// renamed, and a name that no model has is a warning at the end.
+TEST(ConvertCommandTest, NamesFileRenamesModelsAndGivesTheirSurfaces)
+{
+    Levels tree;
+    writeFile(tree.level("A/x.col"),
+              sourceFile({cleanFaceModel("Wall"), cleanFaceModel("lv69_bridge_60064_lod3"),
+                          cleanFaceModel("roof"), cleanFaceModel("gate")}));
+    writeFile(tree.level("B/y.col"), sourceFile({cleanFaceModel("wall")}));
+    const std::string names = tree.dir / "names.txt";
+    writeFile(names, std::string("# renames\n"
+                                 "WALL\twall_a\tTARMAC\n"
+                                 "b.col/wall\twall_b\n"
+                                 "lv69_bridge_60064_lod3\tlv69_bridge\r\n"
+                                 "\n"
+                                 "roof\troof\t9\n"
+                                 "missing\tm\n"
+                                 "Missing_too\tm\n"));
+    Result result =
+        runConvert({"--face-material", "gravel", "--names", names, tree.levels, tree.output});
+    EXPECT_EQ(result.status, 0) << result.err;
+    using Entries = std::vector<std::pair<std::string, std::vector<int>>>;
+    EXPECT_EQ(entriesOf(tree.out("A.col")), (Entries{{"wall_a", {1, 1}},
+                                                     {"lv69_bridge", {6, 6}},
+                                                     {"roof", {9, 9}},
+                                                     {"gate", {6, 6}}}));
+    EXPECT_EQ(entriesOf(tree.out("B.col")), (Entries{{"wall_b", {6, 6}}}));
+    EXPECT_EQ(result.err, names + ": warning: 2 names of the names file match no model of the "
+                                  "run, the first on line 7 (first: \"missing\")\n");
+    EXPECT_EQ(result.out.rfind("2 files converted, 0 failed, 5 models, 3 models renamed, 1 "
+                               "warning, ",
+                               0),
+              0u)
+        << result.out;
+}
+
+// A names file or an option that cannot be used stops the run before anything is
+// listed: status 2, the file and the line named, nothing written.
+TEST(ConvertCommandTest, NamesFileThatCannotBeUsedIsAUsageError)
+{
+    Levels tree;
+    writeFile(tree.level("A/x.col"), sourceFile({cleanFaceModel("a")}));
+    const std::string names = tree.dir / "names.txt";
+    const struct {
+        const char* text;
+        std::string message;
+    } files[] = {
+        {"a\tb\nno tab\n", names + ": line 2: no tab between the old name and the new one\n"},
+        {"\n# x\nA\tb\na\tc\n", names + ": line 4: \"a\" is given on line 3 already (letter "
+                                        "case aside)\n"},
+        {"a\tname_of_twenty_two_chr\n", names + ": line 1: \"name_of_twenty_two_chr\" is 22 "
+                                               "characters long; the game reads at most 21\n"},
+        {"a\tb\tGRASS\n", names + ": line 1: \"GRASS\" is no surface of the game: give a number "
+                                  "from 0 to 178 or a surface's name, such as DEFAULT, TARMAC or "
+                                  "GRASS_SHORT_LUSH\n"},
+        {"a\t\xFF\n", names + ": line 1: not UTF-8 text\n"},
+    };
+    for (const auto& c : files) {
+        SCOPED_TRACE(c.message);
+        writeFile(names, std::string(c.text));
+        Result result = runConvert({"--names", names, tree.levels, tree.output});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(folderEntries(tree.output).empty());
+    }
+    const std::string material = "--face-material takes a number from 0 to 178 or a surface's "
+                                 "name, such as DEFAULT, TARMAC or GRASS_SHORT_LUSH";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } usages[] = {
+        {{"--names", tree.dir / "none.txt", tree.levels, tree.output},
+         "failed to open file " + tree.dir / "none.txt" + " for binary reading: " +
+             missingFileReason()},
+        {{"--names", "", tree.levels, tree.output}, "--names takes a file"},
+        {{tree.levels, tree.output, "--write-names"}, "--write-names takes a file"},
+        {{"--names", names, "--write-names", names, tree.levels, tree.output},
+         "--write-names drafts the names from the sources; give it without --names"},
+        {{"--face-material", "179", tree.levels, tree.output}, material},
+        {{"--face-material", "CONCRETE", tree.levels, tree.output}, material},
+        {{tree.levels, tree.output, "--face-material"}, material},
+    };
+    for (const auto& c : usages) {
+        SCOPED_TRACE(c.message);
+        Result result = runConvert(c.arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_TRUE(folderEntries(tree.output).empty());
+    }
+    Result help = runConvert({"--help"});
+    for (const char* option : {"--names FILE", "--write-names FILE", "--face-material M"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+// The round trip: a run warns of long and repeated names; --write-names drafts a
+// names file and writes no output; the user edits a new name; converting with it
+// warns of no name any more, and the outputs hold the new names.
+TEST(ConvertCommandTest, WriteNamesThenNamesClearsTheNameWarnings)
+{
+    Levels tree;
+    const std::string longName = "lv69_bridge_60064_lod3";
+    writeFile(tree.level("A/x.col"),
+              sourceFile({cleanFaceModel("wall"), cleanFaceModel("WALL"),
+                          cleanFaceModel(longName), cleanFaceModel("gate")}));
+    writeFile(tree.level("B/y.col"), sourceFile({cleanFaceModel("Wall"), cleanFaceModel("door")}));
+    Result before = runConvert({tree.levels, tree.output});
+    ASSERT_EQ(before.status, 0) << before.err;
+    for (const char* warning : {"repeat", "more than 21 characters", "also in"})
+        EXPECT_NE(before.err.find(warning), std::string::npos) << warning << "\n" << before.err;
+    std::filesystem::remove_all(tree.output);
+    std::filesystem::create_directory(tree.output);
+
+    const std::string names = tree.dir / "names.txt";
+    Result draft = runConvert({"--write-names", names, tree.levels, tree.output});
+    ASSERT_EQ(draft.status, 0) << draft.err;
+    EXPECT_EQ(draft.err, "");
+    EXPECT_EQ(draft.out, names + ": 3 names to mend (1 too long for the game, 2 repeated); edit "
+                                 "the new names, then convert with --names; no output was "
+                                 "written\n");
+    EXPECT_TRUE(folderEntries(tree.output).empty());
+    std::string text = slurp(names);
+    EXPECT_NE(text.find("# The same renames belong in the model definitions"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nA.col/WALL#2\tWALL_2\n"), std::string::npos) << text;
+    // The user's choice of a new name.
+    const std::string drafted = "\nB.col/Wall\tWall_3\n";
+    ASSERT_NE(text.find(drafted), std::string::npos) << text;
+    text.replace(text.find(drafted), drafted.size(), "\nB.col/Wall\tb_wall\tWOOD_SOLID\n");
+    writeFile(names, text);
+
+    Result after = runConvert({"--names", names, tree.levels, tree.output});
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.err, "");
+    EXPECT_EQ(after.out.rfind("2 files converted, 0 failed, 6 models, 3 models renamed, 0 "
+                              "warnings, ",
+                              0),
+              0u)
+        << after.out;
+    ASSERT_EQ(entriesOf(tree.out("A.col")).size(), 4u);
+    EXPECT_EQ(entriesOf(tree.out("A.col"))[1].first, "WALL_2");
+    EXPECT_EQ(entriesOf(tree.out("A.col"))[2].first, "lv69_bridge_60064_l_1");
+    EXPECT_EQ(entriesOf(tree.out("B.col"))[0],
+              (std::pair<std::string, std::vector<int>>{"b_wall", {43, 43}}));
+
+    // A run without a name to mend drafts only the comment.
+    Levels clean;
+    writeFile(clean.level("A/x.col"), sourceFile({cleanFaceModel("a")}));
+    Result none = runConvert({"--write-names", names, clean.levels, clean.output});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out, names + ": no model name of the run is too long or repeated; the file "
+                                "holds only its comment; no output was written\n");
+    EXPECT_EQ(slurp(names).find("\nA.col/"), std::string::npos);
 }
 
 } // namespace
