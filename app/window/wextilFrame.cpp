@@ -20,6 +20,9 @@
 #include "app/run/BatchRun.h"
 #include "app/run/ErrorText.h"
 #include "app/run/FileNames.h"
+#include "app/run/NamesFile.h"
+#include "collision/ModelRenames.h"
+#include "serial/RsString.h"
 
 #ifndef __WXMSW__
 // Elsewhere the icon "aaaa" is compiled into the program; on Windows it is the
@@ -34,6 +37,8 @@ const wxWindowID wextilFrame::ID_DIRPICKERCTRL2 = wxWindow::NewControlId();
 const wxWindowID wextilFrame::ID_BUTTON1 = wxWindow::NewControlId();
 const wxWindowID wextilFrame::ID_PANEL1 = wxWindow::NewControlId();
 const wxWindowID wextilFrame::ID_CHECKBOX1 = wxWindow::NewControlId();
+const wxWindowID wextilFrame::ID_STATICTEXT3 = wxWindow::NewControlId();
+const wxWindowID wextilFrame::ID_FILEPICKERCTRL1 = wxWindow::NewControlId();
 
 // The only binding, that of the button, is made at run time in the constructor.
 wxBEGIN_EVENT_TABLE(wextilFrame, wxFrame)
@@ -81,7 +86,7 @@ private:
 };
 
 // A path field wide enough to show a path: about 50 characters at the field's font.
-void widenField(wxDirPickerCtrl* picker)
+void widenField(wxPickerBase* picker)
 {
     wxTextCtrl* text = picker->GetTextCtrl();
     text->SetMinSize(text->GetSizeFromTextSize(text->GetTextExtent(wxString('x', 50)).x));
@@ -95,6 +100,8 @@ const char levelsKey[] = "/Folders/Levels";
 const char outputKey[] = "/Folders/Output";
 // Whether the check box "Fit bounds to the geometry" was ticked at the last run.
 const char fitBoundsKey[] = "/Options/FitBounds";
+// The names file of the last run; empty when the field was left empty.
+const char namesKey[] = "/Options/NamesFile";
 
 void restoreFolder(wxDirPickerCtrl* picker, const char* key)
 {
@@ -112,9 +119,10 @@ int showBox(wxWindow* parent, const wxString& headline, const wxString& details,
     return box.ShowModal();
 }
 
-// Menu ids of the keys that move to the path fields (Alt+L, Alt+O).
+// Menu ids of the keys that move to the path fields (Alt+L, Alt+O, Alt+N).
 const wxWindowID ID_FOCUS_LEVELS = wxWindow::NewControlId();
 const wxWindowID ID_FOCUS_OUTPUT = wxWindow::NewControlId();
+const wxWindowID ID_FOCUS_NAMES = wxWindow::NewControlId();
 
 } // namespace
 
@@ -147,10 +155,26 @@ wextilFrame::wextilFrame(wxWindow* parent, wxWindowID id)
                                        wxDefaultSize, wxDIRP_USE_TEXTCTRL | wxDIRP_DIR_MUST_EXIST,
                                        wxDefaultValidator, "ID_DIRPICKERCTRL2");
     gridSizer->Add(outputPicker, wxGBPosition(1, 1), wxDefaultSpan, wxEXPAND, 5);
+    namesLabel = new wxStaticText(windowPanel, ID_STATICTEXT3, _("&Names file:"), wxDefaultPosition,
+                                  wxDefaultSize, 0, "ID_STATICTEXT3");
+    gridSizer->Add(namesLabel, wxGBPosition(2, 0), wxDefaultSpan, wxALL | wxEXPAND, 5);
+    namesPicker = new wxFilePickerCtrl(
+        windowPanel, ID_FILEPICKERCTRL1, wxEmptyString, _("Select a names file"),
+        _("Names files (*.txt)|*.txt|All files|*"), wxDefaultPosition, wxDefaultSize,
+        wxFLP_USE_TEXTCTRL | wxFLP_OPEN | wxFLP_FILE_MUST_EXIST, wxDefaultValidator,
+        "ID_FILEPICKERCTRL1");
+    namesPicker->GetTextCtrl()->SetToolTip(
+        _("Optional: a text file of lines OLD<Tab>NEW[<Tab>MATERIAL] that write the models "
+          "named OLD as NEW, with the surface MATERIAL on their faces"));
+    gridSizer->Add(namesPicker, wxGBPosition(2, 1), wxDefaultSpan, wxEXPAND, 5);
     widenField(levelsPicker);
     widenField(outputPicker);
+    widenField(namesPicker);
     restoreFolder(levelsPicker, levelsKey);
     restoreFolder(outputPicker, outputKey);
+    wxString namesPath;
+    if (wxConfigBase::Get()->Read(namesKey, &namesPath) && wxFileExists(namesPath))
+        namesPicker->SetPath(namesPath);
 
     fitBoundsBox = new wxCheckBox(windowPanel, ID_CHECKBOX1, _("Fit bounds to the geometry"),
                                   wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
@@ -158,7 +182,7 @@ wextilFrame::wextilFrame(wxWindow* parent, wxWindowID id)
     fitBoundsBox->SetToolTip(_("Grow each model's bounding box and sphere until they hold "
                                "its vertices, spheres and boxes"));
     fitBoundsBox->SetValue(wxConfigBase::Get()->ReadBool(fitBoundsKey, false));
-    gridSizer->Add(fitBoundsBox, wxGBPosition(2, 1), wxDefaultSpan,
+    gridSizer->Add(fitBoundsBox, wxGBPosition(3, 1), wxDefaultSpan,
                    wxALL | wxALIGN_CENTER_VERTICAL, 5);
 
     buttonPanel = new wxPanel(windowPanel, ID_PANEL1, wxDefaultPosition, wxDefaultSize,
@@ -170,7 +194,7 @@ wextilFrame::wextilFrame(wxWindow* parent, wxWindowID id)
     buttonPanel->SetSizer(buttonSizer);
     buttonSizer->Fit(buttonPanel);
     buttonSizer->SetSizeHints(buttonPanel);
-    gridSizer->Add(buttonPanel, wxGBPosition(3, 0), wxGBSpan(1, 2), wxEXPAND, 5);
+    gridSizer->Add(buttonPanel, wxGBPosition(4, 0), wxGBSpan(1, 2), wxEXPAND, 5);
 
     windowPanel->SetSizer(gridSizer);
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
@@ -187,15 +211,19 @@ wextilFrame::wextilFrame(wxWindow* parent, wxWindowID id)
     // buttons say what they choose, a close request during a run is heard.
     labelField(levelsLabel, levelsPicker->GetTextCtrl());
     labelField(outputLabel, outputPicker->GetTextCtrl());
+    labelField(namesLabel, namesPicker->GetTextCtrl());
     levelsPicker->GetPickerCtrl()->SetToolTip(_("Choose the levels folder"));
     outputPicker->GetPickerCtrl()->SetToolTip(_("Choose the output folder"));
+    namesPicker->GetPickerCtrl()->SetToolTip(_("Choose the names file"));
     wxAcceleratorEntry keys[] = {
         wxAcceleratorEntry(wxACCEL_ALT, 'L', ID_FOCUS_LEVELS),
         wxAcceleratorEntry(wxACCEL_ALT, 'O', ID_FOCUS_OUTPUT),
+        wxAcceleratorEntry(wxACCEL_ALT, 'N', ID_FOCUS_NAMES),
     };
-    SetAcceleratorTable(wxAcceleratorTable(2, keys));
+    SetAcceleratorTable(wxAcceleratorTable(3, keys));
     Bind(wxEVT_MENU, &wextilFrame::OnFocusField, this, ID_FOCUS_LEVELS);
     Bind(wxEVT_MENU, &wextilFrame::OnFocusField, this, ID_FOCUS_OUTPUT);
+    Bind(wxEVT_MENU, &wextilFrame::OnFocusField, this, ID_FOCUS_NAMES);
     Bind(wxEVT_CHAR_HOOK, &wextilFrame::OnCharHook, this);
     Bind(wxEVT_CLOSE_WINDOW, &wextilFrame::OnClose, this);
 
@@ -211,8 +239,9 @@ void wextilFrame::OnConvertClick(wxCommandEvent&)
     // Nothing may escape to the toolkit: an exception leaving an event handler ends
     // the program on GTK.
     try {
-        if (foldersReady(levels, output))
-            convert(levels, output);
+        std::shared_ptr<const ModelRenames> renames;
+        if (foldersReady(levels, output) && namesReady(renames))
+            convert(levels, output, renames);
     } catch (...) {
         // Showing a box failed (out of memory); the controls are enabled already.
     }
@@ -250,19 +279,38 @@ bool wextilFrame::foldersReady(const wxString& levels, const wxString& output)
     return true;
 }
 
-void wextilFrame::convert(const wxString& levels, const wxString& output)
+bool wextilFrame::namesReady(std::shared_ptr<const ModelRenames>& renames)
+{
+    const wxString path = expandHome(namesPicker->GetPath());
+    if (path.empty())
+        return true;
+    try {
+        renames = readNamesFile(narrowPath(path));
+        return true;
+    } catch (const RsString& error) {
+        showBox(this, _("The names file cannot be used; nothing was converted."),
+                messageText(error.c_str()));
+        namesPicker->GetTextCtrl()->SetFocus();
+        return false;
+    }
+}
+
+void wextilFrame::convert(const wxString& levels, const wxString& output,
+                          const std::shared_ptr<const ModelRenames>& renames)
 {
     rememberChoices();
     RunProgress progress(this, progressDelay);
     RunReport report(levels, output, progress);
     bool listed = true;
     {
-        ControlsDisabled busy({levelsPicker, outputPicker, fitBoundsBox, convertButton});
+        ControlsDisabled busy(
+            {levelsPicker, outputPicker, namesPicker, fitBoundsBox, convertButton});
         Running run(running, progress);
         try {
             BatchRun batch(levels, output, report);
             ConversionOptions options; // the face light is the default
             options.fitBounds = fitBoundsBox->GetValue();
+            options.renames = renames;
             batch.setConversionOptions(options);
             const std::vector<BatchJob> jobs = batch.list();
             listed = batch.levelsListed();
@@ -303,7 +351,8 @@ void wextilFrame::OnCharHook(wxKeyEvent& event)
 {
     const int key = event.GetKeyCode();
     wxObject* from = event.GetEventObject();
-    const bool inField = from == levelsPicker->GetTextCtrl() || from == outputPicker->GetTextCtrl();
+    const bool inField = from == levelsPicker->GetTextCtrl() ||
+                         from == outputPicker->GetTextCtrl() || from == namesPicker->GetTextCtrl();
     if (inField && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && convertButton->IsEnabled()) {
         wxCommandEvent click(wxEVT_BUTTON, ID_BUTTON1);
         click.SetEventObject(convertButton);
@@ -315,7 +364,10 @@ void wextilFrame::OnCharHook(wxKeyEvent& event)
 
 void wextilFrame::OnFocusField(wxCommandEvent& event)
 {
-    (event.GetId() == ID_FOCUS_LEVELS ? levelsPicker : outputPicker)->GetTextCtrl()->SetFocus();
+    wxPickerBase* field = event.GetId() == ID_FOCUS_LEVELS   ? levelsPicker
+                          : event.GetId() == ID_FOCUS_OUTPUT ? static_cast<wxPickerBase*>(outputPicker)
+                                                             : namesPicker;
+    field->GetTextCtrl()->SetFocus();
 }
 
 void wextilFrame::rememberChoices()
@@ -327,6 +379,10 @@ void wextilFrame::rememberChoices()
         config->Write(levelsKey, levels);
     if (!output.empty() && wxDirExists(output))
         config->Write(outputKey, output);
+    // A field left empty is remembered as such; a file that is not there is not.
+    const wxString names = namesPicker->GetPath();
+    if (names.empty() || wxFileExists(names))
+        config->Write(namesKey, names);
     config->Write(fitBoundsKey, fitBoundsBox->GetValue());
     config->Flush();
 }

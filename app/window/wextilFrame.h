@@ -9,6 +9,9 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <memory>
+
+class ModelRenames;
 class RunProgress;
 
 // The main window: two folder pickers and the "convert" button that starts the
@@ -27,6 +30,8 @@ public:
     static const wxWindowID ID_BUTTON1;
     static const wxWindowID ID_PANEL1;
     static const wxWindowID ID_CHECKBOX1;
+    static const wxWindowID ID_STATICTEXT3;
+    static const wxWindowID ID_FILEPICKERCTRL1;
 
     // How long a run works before its progress dialog appears, in milliseconds.
     void SetProgressDelay(long milliseconds) { progressDelay = milliseconds; }
@@ -39,13 +44,17 @@ private:
 
     // The checks before a run; false when the run does not start.
     bool foldersReady(const wxString& levels, const wxString& output);
-    void convert(const wxString& levels, const wxString& output);
+    // Reads the names file when one is chosen; false, after a box saying why, when it
+    // cannot be used.
+    bool namesReady(std::shared_ptr<const ModelRenames>& renames);
+    void convert(const wxString& levels, const wxString& output,
+                 const std::shared_ptr<const ModelRenames>& renames);
     // A close request during a run stops the run; the window closes after it.
     void OnClose(wxCloseEvent& event);
     // Enter in a path field starts the run.
     void OnCharHook(wxKeyEvent& event);
     void OnFocusField(wxCommandEvent& event);
-    // The folders chosen and the check box, for the next start.
+    // The folders chosen, the names file and the check box, for the next start.
     void rememberChoices();
 
     // Children owned by the window tree or the sizer tree, never deleted here.
@@ -59,6 +68,8 @@ private:
     wxBoxSizer* buttonSizer;
     wxPanel* windowPanel; // the one background of every control
     wxCheckBox* fitBoundsBox; // "Fit bounds to the geometry"
+    wxStaticText* namesLabel;
+    wxFilePickerCtrl* namesPicker; // "Names file:", none when empty
 
     long progressDelay = 500;
     RunProgress* running = nullptr; // the run in progress, if any

@@ -110,6 +110,10 @@ protected:
     }
     wxButton* button() const { return control<wxButton>(wextilFrame::ID_BUTTON1); }
     wxCheckBox* fitBoundsBox() const { return control<wxCheckBox>(wextilFrame::ID_CHECKBOX1); }
+    wxFilePickerCtrl* namesPicker() const
+    {
+        return control<wxFilePickerCtrl>(wextilFrame::ID_FILEPICKERCTRL1);
+    }
 
     void setPaths(const std::string& levels, const std::string& output)
     {
@@ -254,6 +258,10 @@ TEST_F(wextilFrameTest, ControlsCarryTheirIdsAndNames)
          [](wxWindow* w) { return dynamic_cast<wxPanel*>(w) != nullptr; }},
         {wextilFrame::ID_CHECKBOX1, "ID_CHECKBOX1",
          [](wxWindow* w) { return dynamic_cast<wxCheckBox*>(w) != nullptr; }},
+        {wextilFrame::ID_STATICTEXT3, "ID_STATICTEXT3",
+         [](wxWindow* w) { return dynamic_cast<wxStaticText*>(w) != nullptr; }},
+        {wextilFrame::ID_FILEPICKERCTRL1, "ID_FILEPICKERCTRL1",
+         [](wxWindow* w) { return dynamic_cast<wxFilePickerCtrl*>(w) != nullptr; }},
     };
     std::set<wxWindowID> distinct;
     for (size_t i = 0; i < std::size(controls); ++i) {
@@ -823,8 +831,8 @@ TEST_F(wextilFrameTest, AltKeysMoveToThePathFields)
     frame->Raise();
     const struct {
         char key;
-        wxDirPickerCtrl* picker;
-    } cases[] = {{'L', levelsPicker()}, {'O', outputPicker()}};
+        wxPickerBase* picker;
+    } cases[] = {{'L', levelsPicker()}, {'O', outputPicker()}, {'N', namesPicker()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         button()->SetFocus();
@@ -892,10 +900,11 @@ TEST_F(wextilFrameTest, LabelsNameTheirFields)
     ASSERT_TRUE(atk.found());
     const struct {
         wxWindowID label;
-        wxDirPickerCtrl* picker;
+        wxPickerBase* picker;
         const char* name;
     } cases[] = {{wextilFrame::ID_STATICTEXT1, levelsPicker(), "Levels folder:"},
-                 {wextilFrame::ID_STATICTEXT2, outputPicker(), "Output folder:"}};
+                 {wextilFrame::ID_STATICTEXT2, outputPicker(), "Output folder:"},
+                 {wextilFrame::ID_STATICTEXT3, namesPicker(), "Names file:"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         wxStaticText* label = control<wxStaticText>(c.label);
@@ -994,6 +1003,53 @@ TEST_F(wextilFrameTest, FoldersAreRememberedForTheNextStart)
     // A remembered folder that is gone is not shown.
     ASSERT_EQ(::rename((root / "out").c_str(), (root / "moved").c_str()), 0);
     EXPECT_EQ(pathsAtStart(), std::make_pair(wx(root / "levels"), wxString()));
+}
+
+// The names file chosen in "Names file:" renames the models of the run; one that
+// cannot be used stops the run before anything is converted, in one box naming its
+// line. The file is remembered for the next start, and so is an empty field.
+TEST_F(wextilFrameTest, NamesFileRenamesTheModelsAndIsRemembered)
+{
+    TempDir root;
+    writeFile(root / "levels/A/x.col", sourceFile({cleanModel("lv69_bridge_60064_lod3")}));
+    ::mkdir((root / "out").c_str(), 0755);
+    setPaths(root / "levels", root / "out");
+    const std::string names = root / "names.txt";
+    const auto namesAtStart = [] {
+        wextilFrame* next = new wextilFrame(nullptr, wxID_ANY);
+        wxString path = dynamic_cast<wxFilePickerCtrl*>(
+                            next->FindWindow(wextilFrame::ID_FILEPICKERCTRL1))
+                            ->GetPath();
+        next->Destroy();
+        wxTheApp->ProcessIdle();
+        return path;
+    };
+    EXPECT_EQ(control<wxStaticText>(wextilFrame::ID_STATICTEXT3)->GetLabelText(), "Names file:");
+    EXPECT_EQ(namesPicker()->GetPath(), "");
+
+    writeFile(names, std::string("lv69_bridge_60064_lod3\tbridge\nbad line\n"));
+    namesPicker()->SetPath(wx(names));
+    ShownBox refused = clickExpectingBox();
+    EXPECT_EQ(refused.message, "The names file cannot be used; nothing was converted.");
+    EXPECT_EQ(refused.details,
+              wx(names) + ": line 2: no tab between the old name and the new one");
+    EXPECT_TRUE(folderEntries(root / "out").empty());
+    EXPECT_TRUE(button()->IsEnabled());
+
+    writeFile(names, std::string("lv69_bridge_60064_lod3\tbridge\nmissing\tm\n"));
+    ShownResult result = clickExpectingResult();
+    EXPECT_FALSE(contains(result.details, "more than 21 characters")) << result.details.utf8_string();
+    EXPECT_TRUE(contains(result.details, "matches no model of the run"))
+        << result.details.utf8_string();
+    std::vector<uint8_t> bytes = readFile(root / "out/A.col");
+    ASSERT_GE(bytes.size(), 8u + 7);
+    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 15), std::string("bridge\0", 7));
+    EXPECT_TRUE(namesPicker()->IsEnabled());
+    EXPECT_EQ(namesAtStart(), wx(names));
+
+    namesPicker()->SetPath("");
+    clickExpectingResult();
+    EXPECT_EQ(namesAtStart(), "");
 }
 
 } // namespace
