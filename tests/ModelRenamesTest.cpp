@@ -220,7 +220,8 @@ TEST(ModelRenamesTest, DraftMendsEveryLongAndRepeatedName)
     const std::vector<std::pair<std::string, std::vector<std::string>>> outputs = {
         {"A.col", {"wall", longName, "Wall", "gate", "wall_2", "#hash", "a.col/x", "n#1"}},
         {"B.col", {"WALL", "lv11_dock_52723", "lv11_dock_52723_lod2_x", "n#1", "#hash"}},
-        {"C.col", {"gate", longName, "a.col/x", "#hash", "n#1", "caf\xE9_very_long_name_with_latin1"}},
+        {"C.col",
+         {"gate", longName, "a.col/x", "#hash", "n#1", "caf\xE9_very_long_name_with_latin1"}},
         {"B.col", {"wall", "lv11_dock_52723_lod2_x", "lv11_dock_52723_lod2_x"}}, // replaces B
     };
     NamesFileDraft draft;

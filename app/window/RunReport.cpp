@@ -72,6 +72,7 @@ void RunReport::finished(size_t listedFiles, const BatchSummary& summary)
     listed = listedFiles;
     converted = summary.files;
     models = summary.models;
+    renamed = summary.renamedModels;
     stopped = summary.stopped;
 }
 
@@ -102,12 +103,16 @@ wxString RunReport::counts() const
 {
     if (listed == 0 && table.empty())
         return wxString();
-    const unsigned long long modelCount = models;
+    const unsigned long long modelCount = models, renamedCount = renamed;
     const size_t skips = kinds[BatchFinding::skipped], warnings = kinds[BatchFinding::warning];
     return wxString::Format(wxPLURAL("%zu of %zu file converted", "%zu of %zu files converted",
                                      listed),
                             converted, listed) +
            wxString::Format(wxPLURAL(", %llu model", ", %llu models", modelCount), modelCount) +
+           (renamed ? wxString::Format(wxPLURAL(", %llu model renamed", ", %llu models renamed",
+                                                renamedCount),
+                                       renamedCount)
+                    : wxString()) +
            wxString::Format(_(", %zu failed, %zu skipped"), failures, skips) +
            wxString::Format(wxPLURAL(", %zu warning", ", %zu warnings", warnings), warnings);
 }

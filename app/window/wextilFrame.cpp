@@ -364,9 +364,11 @@ void wextilFrame::OnCharHook(wxKeyEvent& event)
 
 void wextilFrame::OnFocusField(wxCommandEvent& event)
 {
-    wxPickerBase* field = event.GetId() == ID_FOCUS_LEVELS   ? levelsPicker
-                          : event.GetId() == ID_FOCUS_OUTPUT ? static_cast<wxPickerBase*>(outputPicker)
-                                                             : namesPicker;
+    wxPickerBase* field = namesPicker;
+    if (event.GetId() == ID_FOCUS_LEVELS)
+        field = levelsPicker;
+    else if (event.GetId() == ID_FOCUS_OUTPUT)
+        field = outputPicker;
     field->GetTextCtrl()->SetFocus();
 }
 

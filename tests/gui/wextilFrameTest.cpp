@@ -1038,9 +1038,12 @@ TEST_F(wextilFrameTest, NamesFileRenamesTheModelsAndIsRemembered)
 
     writeFile(names, std::string("lv69_bridge_60064_lod3\tbridge\nmissing\tm\n"));
     ShownResult result = clickExpectingResult();
-    EXPECT_FALSE(contains(result.details, "more than 21 characters")) << result.details.utf8_string();
+    EXPECT_FALSE(contains(result.details, "more than 21 characters"))
+        << result.details.utf8_string();
     EXPECT_TRUE(contains(result.details, "matches no model of the run"))
         << result.details.utf8_string();
+    EXPECT_TRUE(contains(result.counts, ", 1 model, 1 model renamed, "))
+        << result.counts.utf8_string();
     std::vector<uint8_t> bytes = readFile(root / "out/A.col");
     ASSERT_GE(bytes.size(), 8u + 7);
     EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 15), std::string("bridge\0", 7));
