@@ -308,11 +308,12 @@ Outcome outcomeOf(Result result, std::string output)
 
 // One run of the levels at `jobs` into an output folder of its own, made for it.
 Outcome outcomeAtJobs(const Levels& tree, const char* jobs, bool keepGoing,
-                      const ChildSetting& setting = {})
+                      const ChildSetting& setting = {},
+                      std::vector<std::string> arguments = {})
 {
     std::string output = tree.dir / (std::string("out") + jobs + (keepGoing ? "k" : ""));
     std::filesystem::create_directories(output);
-    std::vector<std::string> arguments = {"--jobs", jobs, tree.levels, output};
+    arguments.insert(arguments.end(), {"--jobs", jobs, tree.levels, output});
     if (keepGoing)
         arguments.insert(arguments.begin(), "--keep-going");
     return outcomeOf(runConvert(arguments, setting), output);
@@ -1455,6 +1456,20 @@ TEST(ConvertCommandTest, NamesFileRenamesModelsAndGivesTheirSurfaces)
                                0),
               0u)
         << result.out;
+    // Eight jobs tell and write what one does.
+    Outcome one = outcomeAtJobs(tree, "1", false, {}, {"--names", names});
+    Outcome eight = outcomeAtJobs(tree, "8", false, {}, {"--names", names});
+    EXPECT_EQ(eight.result.err, one.result.err);
+    EXPECT_EQ(eight.result.out, one.result.out);
+    EXPECT_TRUE(eight.outputs == one.outputs);
+
+    // Where a file failed, the run cannot know that no model has a name: it says
+    // nothing of the names.
+    writeFile(tree.level("C/z.col"), std::string("\1\0", 2));
+    Result failed = runConvert({"--keep-going", "--names", names, tree.levels, tree.output});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("failed reading 4 Byte from file"), std::string::npos);
+    EXPECT_EQ(failed.err.find("names file"), std::string::npos) << failed.err;
 }
 
 // A names file or an option that cannot be used stops the run before anything is
@@ -1574,6 +1589,22 @@ TEST(ConvertCommandTest, WriteNamesThenNamesClearsTheNameWarnings)
     EXPECT_EQ(none.out, names + ": no model name of the run is too long or repeated; the file "
                                 "holds only its comment; no output was written\n");
     EXPECT_EQ(slurp(names).find("\nA.col/"), std::string::npos);
+
+    // A source that fails stops the drafting with nothing written; with --keep-going
+    // the file is written from the sources that read, and the status is 1.
+    writeFile(clean.level("B/y.col"), std::string("\1\0", 2));
+    writeFile(clean.level("C/z.col"), sourceFile({cleanFaceModel("a")}));
+    std::filesystem::remove(names);
+    Result stopped = runConvert({"--write-names", names, clean.levels, clean.output});
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_NE(stopped.err.find(clean.level("B/y.col") + ": failed reading 4 Byte from file\n"),
+              std::string::npos)
+        << stopped.err;
+    EXPECT_FALSE(std::filesystem::exists(names));
+    Result kept = runConvert({"--keep-going", "--write-names", names, clean.levels, clean.output});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_NE(slurp(names).find("\nC.col/a\ta_2\n"), std::string::npos) << slurp(names);
+    EXPECT_TRUE(folderEntries(clean.output).empty());
 }
 
 } // namespace
