@@ -669,7 +669,7 @@ void BatchRun::reportUnusedRenames()
             : wxString::Format(_("%zu names of the names file match no model of the run, the "
                                  "first on line %zu"),
                                unused, first->line);
-    finding.topic = _("names of the names file that no model has");
+    // No topic: the counts by topic count outputs, and this is about no output.
     finding.hasModel = true;
     finding.firstModel = wxString::FromUTF8(first->oldName);
     observer.found(finding);

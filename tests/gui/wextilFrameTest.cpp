@@ -1044,6 +1044,7 @@ TEST_F(wextilFrameTest, NamesFileRenamesTheModelsAndIsRemembered)
         << result.details.utf8_string();
     EXPECT_TRUE(contains(result.counts, ", 1 model, 1 model renamed, "))
         << result.counts.utf8_string();
+    EXPECT_FALSE(contains(result.topicCounts, "output")) << result.topicCounts.utf8_string();
     std::vector<uint8_t> bytes = readFile(root / "out/A.col");
     ASSERT_GE(bytes.size(), 8u + 7);
     EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 15), std::string("bridge\0", 7));
