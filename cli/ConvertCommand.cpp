@@ -58,7 +58,7 @@ const char usage[] =
     "  --version     show the version\n"
     "\n"
     "Exit status: 0 success, 1 a file failed or could not be listed (or, with --strict,\n"
-    "a check found something), 2 wrong usage.\n";
+    "a check found something), 2 wrong usage (a names file that cannot be used too).\n";
 
 // Text for the terminal in the file-name encoding. Paths and model names come from
 // the files: control characters in them are shown as '?' so that they cannot drive
