@@ -3,17 +3,30 @@
 #include "ModelConversion.h"
 #include "VXGeometry.h"
 #include "serial/FourCCString.h"
+#include "serial/RsErrors.h"
+
+// A read that finds too few bytes says only how many it asked for; the reader alone
+// knows what was being read, so it adds where the file ends and in which model.
 
 VXColFileReader::VXColFileReader(const char* path, const ConversionOptions& conversion)
     : ColFileReader(path), options(conversion)
 {
-    limit = stream.readUInt32();
+    readLimit();
 }
 
 VXColFileReader::VXColFileReader(RsInStream& in, const ConversionOptions& conversion)
     : ColFileReader(in), options(conversion)
 {
-    limit = stream.readUInt32();
+    readLimit();
+}
+
+void VXColFileReader::readLimit()
+{
+    try {
+        limit = stream.readUInt32();
+    } catch (const RsReadFailure& failure) {
+        throwEndInHeader(failure, stream.size());
+    }
 }
 
 bool VXColFileReader::readNext(ColModel& model)
@@ -25,8 +38,17 @@ bool VXColFileReader::readNext(ColModel& model)
         return false;
 
     FourCCString name;
-    name.readChunked(stream);
-    readModel(model, name.c_str());
+    try {
+        name.readChunked(stream);
+    } catch (const RsReadFailure& failure) {
+        throwEndInName(failure, stream.size(), entries);
+    }
+    try {
+        readModel(model, name.c_str());
+    } catch (const RsReadFailure& failure) {
+        throwEndInModel(failure, stream.size(), entries, name.c_str());
+    }
+    ++entries;
     return true;
 }
 
@@ -43,7 +65,8 @@ void VXColFileReader::readModel(ColModel& model, const char* name)
 {
     VXBounds bounds{};
     stream.read(&bounds, sizeof bounds);
-    VXGeometry geometry(stream, 1);
+    // n = 1 refuses the boxes; 4 refuses nothing.
+    VXGeometry geometry(stream, refuseBoxes ? 1 : 4, name);
     const ModelRenames::Rename* rename = renamer ? renamer->next(name) : nullptr;
     if (!rename) {
         convertModel(model, name, bounds, geometry, options, &counts);

@@ -27,11 +27,18 @@ public:
     uint32_t limit;
     // Never advanced: entries end where fewer than 9 bytes remain.
     uint32_t cursor = 0;
+    // The entries read so far: the number of the next model in messages.
+    uint32_t entries = 0;
+    // Models with boxes are refused ("not suported: ..."), as the batch run must;
+    // a listing that shows every model reads them like any other.
+    bool refuseBoxes = true;
 
     ConversionOptions options;
     // What the conversion changed in the models read so far.
     ConversionCounts counts;
 
 private:
+    void readLimit();
+
     std::unique_ptr<ModelRenames::ForOutput> renamer;
 };

@@ -15,8 +15,9 @@ static_assert(sizeof(VXBounds) == 40, "VXBounds is 40 bytes");
 class VXGeometry {
 public:
     // Loads the arrays one after another. The array at position n + 1 must be
-    // empty: with n = 1 that is `boxes`, which the COL2 conversion does not take.
-    VXGeometry(RsInStream& in, uint8_t n);
+    // empty: with n = 1 that is `boxes`, which the COL2 conversion does not take,
+    // refused naming `modelName`; an n of 4 or more refuses nothing.
+    VXGeometry(RsInStream& in, uint8_t n, const char* modelName = "");
 
     DataContainer<ColGeometry<VXSphere>> spheres;
     DataContainer<Line> lines;

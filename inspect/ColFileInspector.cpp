@@ -37,8 +37,13 @@ InspectedFile ColFileInspector::inspect(const std::string& path, const ModelHand
         std::unique_ptr<ColFileReader> reader;
         if (file.gtaFormat)
             reader = std::make_unique<GTAColFileReader>(stream);
-        else
-            reader = std::make_unique<VXColFileReader>(stream);
+        else {
+            // Models with boxes are listed like any other; the command warns that the
+            // batch run refuses them.
+            auto source = std::make_unique<VXColFileReader>(stream);
+            source->refuseBoxes = false;
+            reader = std::move(source);
+        }
         ColModel model;
         entryStart = stream.tell();
         while (reader->readNext(model)) {

@@ -22,7 +22,8 @@ const char usage[] =
     "files. For each entry: index, version, name, model id, numbers of spheres,\n"
     "boxes, vertices, faces and face groups, the bounds, and where it lies in the\n"
     "file. A damaged file is listed up to the entry where it stops; the damage is\n"
-    "told on stderr.\n"
+    "told on stderr. Source models with boxes are listed, with a warning: the\n"
+    "batch run refuses them.\n"
     "\n"
     "  --json   print one JSON document instead of text\n"
     "  --check  also warn about what the game does badly with the entries: long or\n"
@@ -33,8 +34,9 @@ const char usage[] =
     "           several (NAME the file's name without its extension)\n"
     "  --help   show this text\n"
     "\n"
-    "Exit status: 0, 1 when a file could not be read, --check found something, or\n"
-    "the listing or a drawing could not be written, 2 wrong usage.\n";
+    "Exit status: 0, 1 when a file could not be read or holds models the batch run\n"
+    "refuses, --check found something, or the listing or a drawing could not be\n"
+    "written, 2 wrong usage.\n";
 
 struct Options {
     bool json = false;
@@ -134,6 +136,30 @@ std::string drawingOverInput(const std::vector<std::string>& drawings,
     return "";
 }
 
+// The batch run refuses a source model with boxes; the listing shows them, and says
+// so once for the file.
+CheckNotice refusedBoxesNotice(const InspectedFile& file)
+{
+    CheckNotice notice;
+    if (file.gtaFormat)
+        return notice;
+    size_t boxed = 0;
+    for (const InspectedEntry& entry : file.entries) {
+        if (entry.boxes == 0)
+            continue;
+        if (boxed++ == 0)
+            notice.firstModel = shownName(entry.name);
+    }
+    if (boxed == 0)
+        return notice;
+    notice.hasModel = true;
+    notice.text = std::to_string(boxed) +
+                  (boxed == 1 ? " model has boxes, which the batch run refuses"
+                              : " models have boxes, which the batch run refuses") +
+                  " (\"not suported\"): boxes of Vantrel files are not converted";
+    return notice;
+}
+
 // Lists one file; with `names`, checks it too (names repeat across the files given);
 // with `drawing`, keeps its models for the picture.
 InspectedFile inspectFile(const std::string& path, ColNameTable* names, SvgPrinter* drawing)
@@ -146,9 +172,15 @@ InspectedFile inspectFile(const std::string& path, ColNameTable* names, SvgPrint
             if (drawing)
                 drawing->add(model);
         });
-    if (!names)
+    const CheckNotice refused = refusedBoxesNotice(file);
+    if (!names) {
+        if (!refused.empty())
+            file.checkNotices.push_back(refused.line());
         return file;
+    }
     file.checkNotices = checks.notices();
+    if (!refused.empty())
+        file.checkNotices.push_back(refused.line());
     for (const CheckNotice& notice :
          {ColNameTable::notice(names->enter(path, checks.names())),
           file.gtaFormat ? ColModelChecks::slotNameNotice(baseName(path)) : CheckNotice()})

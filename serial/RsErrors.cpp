@@ -39,12 +39,31 @@ void throwFailure(const RsString& text, RsShortage shortage)
 
 void throwReadFailure(uint32_t bytes)
 {
-    throw RsString("failed reading %u Byte from file", 64, bytes);
+    throw RsReadFailure(RsString("failed reading %u Byte from file", 64, bytes));
 }
 
 void throwReadFailure(uint32_t count, uint32_t elementSize)
 {
-    throw RsString("failed reading %u elements of %u Byte from file", 64, count, elementSize);
+    throw RsReadFailure(
+        RsString("failed reading %u elements of %u Byte from file", 64, count, elementSize));
+}
+
+void throwEndInHeader(const RsString& failure, uint32_t fileSize)
+{
+    throw RsString("%s: the file ends at byte %u, in its header", 128, failure.c_str(), fileSize);
+}
+
+void throwEndInName(const RsString& failure, uint32_t fileSize, uint32_t model)
+{
+    throw RsString("%s: the file ends at byte %u, inside the name of model %u", 128,
+                   failure.c_str(), fileSize, model);
+}
+
+void throwEndInModel(const RsString& failure, uint32_t fileSize, uint32_t model,
+                     const char* name)
+{
+    throw RsString("%s: the file ends at byte %u, inside model %u \"%.64s\"", 160,
+                   failure.c_str(), fileSize, model, name);
 }
 
 void throwWriteFailure(uint32_t bytes)
@@ -125,6 +144,13 @@ void throwStringBuildFailure()
 void throwNotSupported()
 {
     throw RsString("not suported");
+}
+
+void throwBoxesNotSupported(const char* modelName, uint32_t boxes)
+{
+    throw RsString("not suported: model \"%.64s\" has %u boxes; boxes of Vantrel files are not "
+                   "converted",
+                   160, modelName, boxes);
 }
 
 void throwNoVersionToLoad()

@@ -36,11 +36,26 @@ RsShortage shortageOfErrno(int error);
 // Throws `text` as an RsShortageFailure when `shortage` names one, else as itself.
 [[noreturn]] void throwFailure(const RsString& text, RsShortage shortage);
 
+// A read that found too few bytes in its stream: an RsString with the same text as
+// any other, which the source reader completes with where the file ends.
+class RsReadFailure : public RsString {
+public:
+    explicit RsReadFailure(RsString message) : RsString(std::move(message)) {}
+};
+
 // "failed reading %u Byte from file": a read of `bytes` bytes found too few.
 [[noreturn]] void throwReadFailure(uint32_t bytes);
 // "failed reading %u elements of %u Byte from file": a counted block whose byte
 // size does not even fit 32 bits.
 [[noreturn]] void throwReadFailure(uint32_t count, uint32_t elementSize);
+// A read failure of a source file, completed with where the file ends: `failure`'s
+// text first, then ": the file ends at byte %u, in its header" (its 4-byte limit
+// field), ", inside the name of model %u" or ", inside model %u "%.64s"". Models
+// count from 0, as wextil-inspect lists them; the name is cut to 64 characters.
+[[noreturn]] void throwEndInHeader(const RsString& failure, uint32_t fileSize);
+[[noreturn]] void throwEndInName(const RsString& failure, uint32_t fileSize, uint32_t model);
+[[noreturn]] void throwEndInModel(const RsString& failure, uint32_t fileSize, uint32_t model,
+                                  const char* name);
 // "failed writing %u Byte to file"
 [[noreturn]] void throwWriteFailure(uint32_t bytes);
 // The same, for a write the system refused with `error` (errno): a shortage when it
@@ -71,8 +86,11 @@ RsShortage shortageOfErrno(int error);
 // "failed to build String"
 [[noreturn]] void throwStringBuildFailure();
 
-// "not suported": a source model with boxes.
+// "not suported": a source array that must be empty is not.
 [[noreturn]] void throwNotSupported();
+// "not suported: model "%.64s" has %u boxes; boxes of Vantrel files are not
+// converted": the established text first, then which model and why.
+[[noreturn]] void throwBoxesNotSupported(const char* modelName, uint32_t boxes);
 // "no collision version specified to load" / "... to store"
 [[noreturn]] void throwNoVersionToLoad();
 [[noreturn]] void throwNoVersionToStore();

@@ -67,7 +67,9 @@ TEST(VXColFileReaderTest, EightOrFewerTrailingBytesEndTheEntries)
             EXPECT_FALSE(reader.readNext(model));
         } else {
             // Nine bytes: an entry is attempted, and its bounds block is cut short.
-            EXPECT_THROWS_MESSAGE(reader.readNext(model), "failed reading 40 Byte from file");
+            EXPECT_THROWS_MESSAGE(reader.readNext(model),
+                                  "failed reading 40 Byte from file: the file ends at byte 13, "
+                                  "inside model 0 \"A\"");
         }
     }
 }
@@ -184,27 +186,43 @@ TEST(VXColFileReaderTest, RefusesBoxesOnceTheyAreRead)
     RsMemoryInStream in(file.bytes);
     VXColFileReader reader(in);
     ColModel model;
-    EXPECT_THROWS_MESSAGE(reader.readNext(model), "not suported");
+    EXPECT_THROWS_MESSAGE(reader.readNext(model), "not suported: model \"boxed\" has 1 boxes; "
+                                                  "boxes of Vantrel files are not converted");
     // limit, name, bounds, spheres, lines and boxes were read; the vertices were not.
     EXPECT_EQ(in.tell(), 4u + 8u + 40u + (4u + 20u) + 4u + (4u + 28u));
+
+    // A listing that shows every model reads the same entry whole, boxes and all.
+    RsMemoryInStream again(file.bytes);
+    VXColFileReader listing(again);
+    listing.refuseBoxes = false;
+    ASSERT_TRUE(listing.readNext(model));
+    EXPECT_EQ(model.boxes.count, 1u);
+    EXPECT_EQ(model.vertices.count, 1u);
+    EXPECT_FALSE(listing.readNext(model));
 }
 
-TEST(VXColFileReaderTest, CutFileFailsWithTheSizeOfTheCutRead)
+// The established text of the cut read first, then where the file ends and in which
+// model (counted from 0, as wextil-inspect lists them), or in the file's header.
+TEST(VXColFileReaderTest, CutFileFailsWithTheSizeOfTheCutReadAndWhereItEnds)
 {
     SourceModel source = emptyModel("cut");
     source.vertices = {{1, 2, 3}};
     source.faces = {{0, 0, 0}};
-    const Bytes whole = sourceFile({source});
-    const size_t modelStart = 4 + 4;
+    const Bytes whole = sourceFile({emptyModel("first"), source});
+    const size_t modelStart = 4 + (8 + 60) + 4;
     struct Case {
         size_t length;
         const char* message;
     };
     const Case cases[] = {
-        {modelStart + 20, "failed reading 40 Byte from file"},      // inside the bounds
-        {modelStart + 42, "failed reading 4 Byte from file"},       // inside the sphere count
-        {modelStart + 52 + 4 + 6, "failed reading 12 Byte from file"}, // inside the vertices
-        {whole.size() - 4, "failed reading 12 Byte from file"},     // inside the faces
+        {modelStart + 20, "failed reading 40 Byte from file: the file ends at byte 96, inside "
+                          "model 1 \"cut\""}, // inside the bounds
+        {modelStart + 42, "failed reading 4 Byte from file: the file ends at byte 118, inside "
+                          "model 1 \"cut\""}, // inside the sphere count
+        {modelStart + 52 + 4 + 6, "failed reading 12 Byte from file: the file ends at byte 138, "
+                                  "inside model 1 \"cut\""}, // inside the vertices
+        {whole.size() - 4, "failed reading 12 Byte from file: the file ends at byte 156, inside "
+                           "model 1 \"cut\""}, // inside the faces
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
@@ -213,11 +231,22 @@ TEST(VXColFileReaderTest, CutFileFailsWithTheSizeOfTheCutRead)
         RsMemoryInStream in(cut.bytes);
         VXColFileReader reader(in);
         ColModel model;
+        ASSERT_TRUE(reader.readNext(model));
         EXPECT_THROWS_MESSAGE(reader.readNext(model), c.message);
     }
+    Bytes unended = sourceFile({emptyModel("first")});
+    unended.padTo(unended.size() + 10, 'x'); // a name without its zero
+    RsMemoryInStream name(unended.bytes);
+    VXColFileReader nameReader(name);
+    ColModel model;
+    ASSERT_TRUE(nameReader.readNext(model));
+    EXPECT_THROWS_MESSAGE(nameReader.readNext(model), "failed reading 4 Byte from file: the file ends "
+                                                  "at byte 82, inside the name of model 1");
     const Bytes tooShort{1, 0, 0};
     RsMemoryInStream in(tooShort.bytes);
-    EXPECT_THROWS_MESSAGE(VXColFileReader reader(in), "failed reading 4 Byte from file");
+    EXPECT_THROWS_MESSAGE(VXColFileReader headerReader(in),
+                          "failed reading 4 Byte from file: the file ends at byte 3, in its "
+                          "header");
 }
 
 // A damaged count in each of the five arrays, and a name without a zero up to the
@@ -255,13 +284,16 @@ TEST(VXColFileReaderTest, DamagedCountsFailWithoutBigAllocations)
             file.u32(c.count).padTo(100, 0);
         }
         ASSERT_EQ(file.size(), 100u);
+        const std::string message =
+            std::string(c.message) + ": the file ends at byte 100, inside " +
+            (c.damaged < 0 ? "the name of model 0" : "model 0 \"bad\"");
         {
             SCOPED_TRACE("memory stream");
             RsMemoryInStream in(file.bytes);
             VXColFileReader reader(in);
             ColModel model;
             AllocationWatch watch;
-            EXPECT_THROWS_MESSAGE(reader.readNext(model), c.message);
+            EXPECT_THROWS_MESSAGE(reader.readNext(model), message);
             EXPECT_LT(watch.largest(), 1024u);
         }
         {
@@ -270,7 +302,7 @@ TEST(VXColFileReaderTest, DamagedCountsFailWithoutBigAllocations)
             VXColFileReader reader(path.c_str());
             ColModel model;
             AllocationWatch watch;
-            EXPECT_THROWS_MESSAGE(reader.readNext(model), c.message);
+            EXPECT_THROWS_MESSAGE(reader.readNext(model), message);
             EXPECT_LT(watch.largest(), 1024u);
         }
     }
@@ -307,7 +339,10 @@ TEST(VXColFileReaderTest, GeometryRefusesTheArrayAfterPositionN)
         SCOPED_TRACE(int(c.n));
         RsMemoryInStream in(arrays.bytes);
         if (c.endOfRefusedArray != 0) {
-            EXPECT_THROWS_MESSAGE(VXGeometry geometry(in, c.n), "not suported");
+            EXPECT_THROWS_MESSAGE(VXGeometry geometry(in, c.n, "m"),
+                                  c.n == 1 ? "not suported: model \"m\" has 1 boxes; boxes of "
+                                             "Vantrel files are not converted"
+                                           : "not suported");
             EXPECT_EQ(in.tell(), c.endOfRefusedArray);
         } else {
             VXGeometry geometry(in, c.n);
@@ -621,7 +656,8 @@ TEST(VXColFileReaderTest, FailedEntryLeavesTheModelAsItWas)
     faces.vertices = {{1, 1, 1}, {2, 2, 2}};
     faces.faces = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
     const Case cases[] = {
-        {"an entry with boxes", boxed, 0, "not suported"},
+        {"an entry with boxes", boxed, 0,
+         "not suported: model \"boxed\" has 1 boxes; boxes of Vantrel files are not converted"},
         // Five converted faces are the only block of 80 bytes.
         {"no memory for the converted faces", faces, 5 * sizeof(ColFace),
          "failed to alocate Array with 5 elements"},
@@ -665,7 +701,8 @@ TEST(VXColFileReaderTest, OpensTheFileAtItsPath)
                           "failed to open file " + missing + " for binary reading: " +
                               std::strerror(ENOENT));
     const std::string tiny = dir.writeFile("tiny.col", {1, 0});
-    EXPECT_THROWS_MESSAGE(VXColFileReader reader(tiny.c_str()), "failed reading 4 Byte from file");
+    EXPECT_THROWS_MESSAGE(VXColFileReader reader(tiny.c_str()),
+                          "failed reading 4 Byte from file: the file ends at byte 2, in its header");
     EXPECT_EQ(RsFileStream::openFiles.size(), openBefore);
 }
 

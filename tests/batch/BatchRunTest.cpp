@@ -208,11 +208,12 @@ TEST_F(BatchRunTest, FileEndsGiveEmptyOutputsOrTheShortReadMessage)
     } cases[] = {
         {"limit zero", sourceFile({emptyModel()}, 0), nullptr},
         {"eight bytes after the limit", {1, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}, nullptr},
-        {"shorter than the limit field", {1, 0, 0}, "failed reading 4 Byte from file"},
+        {"shorter than the limit field", {1, 0, 0},
+         "failed reading 4 Byte from file: the file ends at byte 3, in its header"},
         {"nine bytes after the limit", {1, 0, 0, 0, 'a', 0, 0, 0, 0, 0, 0, 0, 0},
-         "failed reading 40 Byte from file"},
+         "failed reading 40 Byte from file: the file ends at byte 13, inside model 0 \"a\""},
         {"a box", sourceFile({[] { SourceModel m = emptyModel(); m.boxes.resize(1); return m; }()}),
-         "not suported"},
+         "not suported: model \"m\" has 1 boxes; boxes of Vantrel files are not converted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,7 +254,8 @@ TEST_F(BatchRunTest, FailureKeepsEarlierOutputsAndLeavesNothingHalfWritten)
         EXPECT_EQ(summary.files, keepGoing ? 2u : 1u);
         ASSERT_EQ(tree.observer.failures.size(), 1u);
         EXPECT_EQ(tree.observer.failures[0],
-                  tree.level("B/x.col") + ": failed reading 36 Byte from file");
+                  tree.level("B/x.col") + ": failed reading 36 Byte from file: the file ends at "
+                                          "byte 160, inside model 1 \"tri\"");
         EXPECT_EQ(readFile(tree.out("A.col")).size(), 136u);
         std::string earlier = "earlier output";
         EXPECT_EQ(readFile(tree.out("B.col")), std::vector<uint8_t>(earlier.begin(), earlier.end()));
@@ -311,7 +313,8 @@ TEST_F(BatchRunTest, FilesThatChangeBetweenListingAndReadingFailNamingTheFile)
                        missingFileReason();
         } else if (change == shrink) {
             std::filesystem::resize_file(source, 50);
-            expected = ": failed reading 4 Byte from file";
+            expected = ": failed reading 4 Byte from file: the file ends at byte 50, inside model 0 "
+                       "\"tri\"";
         } else if (change == replacedByAnother) {
             // Another file, valid and as long, takes the name: it was not listed.
             writeFile(tree.level("A/other"), sourceFile({triangleModel(2)}));
@@ -1121,7 +1124,8 @@ TEST_F(BatchRunTest, SameRunWithEightWorkersAsWithOne)
         auto has = [&](const std::string& line) {
             return std::find(lines.begin(), lines.end(), line) != lines.end();
         };
-        EXPECT_TRUE(has("failed L/F05/s1.col: failed reading 36 Byte from file") ||
+        EXPECT_TRUE(has("failed L/F05/s1.col: failed reading 36 Byte from file: the file ends at byte 160, "
+                            "inside model 1 \"tri\"") ||
                     c.stopAfter < 16);
         EXPECT_TRUE(has("notice L/F00/s1.col: replaced OUT/F00.col, converted before from "
                         "L/F00/s0.col"));
@@ -1135,7 +1139,8 @@ TEST_F(BatchRunTest, SameRunWithEightWorkersAsWithOne)
         EXPECT_EQ(one.outputs.size(), outputs);
         if (!c.keepGoing) {
             // F05/s0.col converted before the failure: its output stays; nothing later.
-            EXPECT_EQ(lines.back(), "failed L/F05/s1.col: failed reading 36 Byte from file");
+            EXPECT_EQ(lines.back(), "failed L/F05/s1.col: failed reading 36 Byte from file: the file ends at byte 160, "
+                            "inside model 1 \"tri\"");
             EXPECT_EQ(one.outputs.count("F05.col"), 1u);
         }
     }

@@ -399,7 +399,9 @@ TEST(ConvertCommandTest, FailureIsOneLineWithPathAndMessageAndStatus1)
         EXPECT_EQ(result.status, 1);
         size_t lines = std::count(result.err.begin(), result.err.end(), '\n');
         EXPECT_EQ(lines, keepGoing ? 2u : 1u) << result.err;
-        EXPECT_NE(result.err.find(": failed reading 4 Byte from file\n"), std::string::npos);
+        EXPECT_NE(result.err.find(": failed reading 4 Byte from file: the file ends at byte 2, in "
+                                  "its header\n"),
+                  std::string::npos);
         EXPECT_TRUE(result.err.find(bad + ":") != std::string::npos ||
                     result.err.find(badToo + ":") != std::string::npos);
         EXPECT_TRUE(folderEntries(tree.output).empty());

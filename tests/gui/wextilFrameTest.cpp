@@ -445,8 +445,10 @@ TEST_F(wextilFrameTest, FailingFileShowsItsPathAndMessage)
         std::vector<uint8_t> bytes;
         const char* message;
     } cases[] = {
-        {"shorter than its limit field", {1, 0}, "failed reading 4 Byte from file"},
-        {"a model with boxes", sourceFile({withBox}), "not suported"},
+        {"shorter than its limit field", {1, 0},
+         "failed reading 4 Byte from file: the file ends at byte 2, in its header"},
+        {"a model with boxes", sourceFile({withBox}),
+         "not suported: model \"m\" has 1 boxes; boxes of Vantrel files are not converted"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -502,7 +504,8 @@ TEST_F(wextilFrameTest, FailureStopsTheRunAndKeepsEarlierOutputs)
     ShownResult result = clickExpectingResult();
 
     EXPECT_EQ(result.rows, std::vector<std::string>{
-                               "failure | levels.col | bad.col | failed reading 4 Byte from file | "});
+                               "failure | levels.col | bad.col | failed reading 4 Byte from file: "
+                               "the file ends at byte 1, in its header | "});
     EXPECT_EQ(result.counts, "1 of 2 files converted, 1 model, 1 failed, 0 skipped, 0 warnings");
     EXPECT_EQ(folderEntries(root / "out"), std::vector<std::string>{"good.col"});
     EXPECT_EQ(readFile(root / "out/good.col").size(), 128u);

@@ -88,6 +88,32 @@ TEST(InspectCommandTest, ListsASourceFile)
         << result.out;
 }
 
+// A source model with boxes is listed like any other, and the listing warns that the
+// batch run refuses the file; with or without --check, the status is 1.
+TEST(InspectCommandTest, ListsSourceModelsWithBoxesAndWarnsThatTheRunRefusesThem)
+{
+    SourceModel plain, boxed;
+    plain.name = "plain";
+    boxed.name = "boxed";
+    boxed.boxes = {{{0, 0, 0}, {1, 1, 1}, {}}, {{0, 0, 0}, {2, 2, 2}, {}}};
+    TempDir dir;
+    std::string path = dir.writeFile("level.col", sourceFile({plain, boxed, boxed}));
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{path}, std::vector<std::string>{"--check", path}}) {
+        SCOPED_TRACE(arguments.size());
+        InspectResult result = inspect(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(has(result.out, path + ": Vantrel source file, 3 entries\n")) << result.out;
+        EXPECT_TRUE(has(result.out, "  1  source  \"boxed\"  at 72, 124 bytes: 0 spheres, 2 boxes"))
+            << result.out;
+        EXPECT_TRUE(has(result.out, path + ": warning: 2 models have boxes, which the batch run "
+                                           "refuses (\"not suported\"): boxes of Vantrel files "
+                                           "are not converted (first: \"boxed\")\n"))
+            << result.out;
+    }
+}
+
 // A file damaged in the middle: the entries before the damage are listed, the
 // damage is named with the entry and its offset, and the status is 1.
 TEST(InspectCommandTest, DamagedFileShowsTheEntriesBeforeTheDamage)
@@ -108,7 +134,9 @@ TEST(InspectCommandTest, DamagedFileShowsTheEntriesBeforeTheDamage)
         {"GTA", gta,
          "damaged at entry 1, offset 216: the faces (2 of them at entry byte 244) run past the "
          "entry's end at 216\n"},
-        {"source", source, "damaged at entry 1, offset 72: failed reading 36 Byte from file\n"},
+        {"source", source,
+         "damaged at entry 1, offset 72: failed reading 36 Byte from file: the file ends at byte "
+         "188, inside model 1 \"second\"\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
