@@ -7,6 +7,21 @@
 
 #include "app/run/FileNames.h"
 
+bool RowFilter::matches(const ReportRow& row) const
+{
+    switch (show) {
+    case all:
+        return true;
+    case failures:
+        return row.kind == BatchFinding::failure;
+    case skips:
+        return row.kind == BatchFinding::skipped;
+    case oneTopic:
+        return row.kind == BatchFinding::warning && row.topic == topic;
+    }
+    return false;
+}
+
 RunReport::RunReport(const wxString& levelsPath, const wxString& outputPath,
                      BatchObserver& runProgress)
     : levels(levelsPath), output(outputPath), progress(runProgress)
@@ -105,19 +120,33 @@ wxString RunReport::counts() const
         return wxString();
     const unsigned long long modelCount = models, renamedCount = renamed;
     const size_t skips = kinds[BatchFinding::skipped], warnings = kinds[BatchFinding::warning];
-    return wxString::Format(wxPLURAL("%zu of %zu file converted", "%zu of %zu files converted",
-                                     listed),
-                            converted, listed) +
-           wxString::Format(wxPLURAL(", %llu model", ", %llu models", modelCount), modelCount) +
-           (renamed ? wxString::Format(wxPLURAL(", %llu model renamed", ", %llu models renamed",
-                                                renamedCount),
-                                       renamedCount)
-                    : wxString()) +
-           wxString::Format(_(", %zu failed, %zu skipped"), failures, skips) +
-           wxString::Format(wxPLURAL(", %zu warning", ", %zu warnings", warnings), warnings);
+    wxString text =
+        wxString::Format(wxPLURAL("%zu of %zu file converted", "%zu of %zu files converted",
+                                  listed),
+                         converted, listed) +
+        wxString::Format(wxPLURAL(", %llu model", ", %llu models", modelCount), modelCount) +
+        (renamed ? wxString::Format(wxPLURAL(", %llu model renamed", ", %llu models renamed",
+                                             renamedCount),
+                                    renamedCount)
+                 : wxString()) +
+        wxString::Format(_(", %zu failed, %zu skipped"), failures, skips) +
+        wxString::Format(wxPLURAL(", %zu warning", ", %zu warnings", warnings), warnings);
+    // The window's run stops at the first failure: what it never came to is told.
+    if (const size_t untried = notTried())
+        text += wxString::Format(stopped ? _(", %zu not tried (the run was cancelled)")
+                                         : _(", %zu not tried (the run stopped at the first "
+                                             "failure)"),
+                                 untried);
+    return text;
 }
 
-wxString RunReport::topicCounts() const
+size_t RunReport::notTried() const
+{
+    const size_t tried = converted + fileFailures;
+    return listed > tried ? listed - tried : 0;
+}
+
+std::vector<std::pair<wxString, size_t>> RunReport::topics() const
 {
     // The topics in the order first told, each with its rows: one per output.
     std::vector<std::pair<wxString, size_t>> topics;
@@ -134,8 +163,13 @@ wxString RunReport::topicCounts() const
     // The most frequent first.
     std::stable_sort(topics.begin(), topics.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
+    return topics;
+}
+
+wxString RunReport::topicCounts() const
+{
     wxString text;
-    for (const auto& topic : topics) {
+    for (const auto& topic : topics()) {
         if (text.empty())
             text = wxString::Format(wxPLURAL("%zu output with %s", "%zu outputs with %s",
                                              topic.second),
@@ -148,8 +182,12 @@ wxString RunReport::topicCounts() const
 
 const std::vector<ReportRow>& RunReport::rows() const
 {
+    // What stopped the run comes first, however its output is named.
     if (!sorted)
         std::stable_sort(table.begin(), table.end(), [](const ReportRow& a, const ReportRow& b) {
+            const bool aFailed = a.kind == BatchFinding::failure;
+            if (aFailed != (b.kind == BatchFinding::failure))
+                return aFailed;
             const int byOutput = a.output.Cmp(b.output);
             return byOutput != 0 ? byOutput < 0 : a.source.Cmp(b.source) < 0;
         });
@@ -157,16 +195,170 @@ const std::vector<ReportRow>& RunReport::rows() const
     return table;
 }
 
+std::vector<RowFilter> RunReport::filters() const
+{
+    std::vector<RowFilter> choices;
+    RowFilter all;
+    all.label = wxString::Format(wxPLURAL("All rows (%zu)", "All rows (%zu)", table.size()),
+                                 table.size());
+    choices.push_back(all);
+    size_t failed = 0, skipped = 0;
+    for (const ReportRow& row : table) {
+        failed += row.kind == BatchFinding::failure;
+        skipped += row.kind == BatchFinding::skipped;
+    }
+    const auto add = [&](RowFilter::Show show, const wxString& label, size_t count,
+                         const wxString& topic) {
+        RowFilter choice;
+        choice.show = show;
+        choice.topic = topic;
+        choice.label = wxString::Format("%s (%zu)", label, count);
+        choices.push_back(choice);
+    };
+    if (failed)
+        add(RowFilter::failures, _("Failures"), failed, wxString());
+    if (skipped)
+        add(RowFilter::skips, _("Skipped"), skipped, wxString());
+    for (const auto& topic : topics())
+        add(RowFilter::oneTopic, topic.first, topic.second, topic.first);
+    return choices;
+}
+
+std::vector<const ReportRow*> RunReport::shownRows(const RowFilter& filter, int column,
+                                                   bool ascending) const
+{
+    std::vector<const ReportRow*> shown;
+    for (const ReportRow& row : rows())
+        if (filter.matches(row))
+            shown.push_back(&row);
+    if (column >= 0)
+        std::stable_sort(shown.begin(), shown.end(), [&](const ReportRow* a, const ReportRow* b) {
+            const int order = compareRows(*a, *b, column);
+            return ascending ? order < 0 : order > 0;
+        });
+    return shown;
+}
+
+namespace {
+
+// The count that starts a sentence ("12 faces are ..."); -1 for a sentence without one.
+long long leadingCount(const wxString& text)
+{
+    long long count = -1;
+    for (wxUniChar c : text) {
+        if (c < '0' || c > '9')
+            break;
+        count = (count < 0 ? 0 : count * 10) + (c.GetValue() - '0');
+        if (count > (1LL << 53))
+            break;
+    }
+    return count;
+}
+
+} // namespace
+
+int RunReport::compareRows(const ReportRow& a, const ReportRow& b, int column)
+{
+    switch (column) {
+    case 0:
+        return int(a.kind) - int(b.kind);
+    case 1:
+        return a.output.Cmp(b.output);
+    case 2:
+        return a.source.Cmp(b.source);
+    case 3: {
+        if (const int byTopic = a.topic.Cmp(b.topic))
+            return byTopic;
+        const long long countA = leadingCount(a.text), countB = leadingCount(b.text);
+        if (countA != countB)
+            return countA < countB ? -1 : 1;
+        return a.text.Cmp(b.text);
+    }
+    case 4:
+        return a.model.Cmp(b.model);
+    default:
+        return 0;
+    }
+}
+
 wxString RunReport::rowsText() const
+{
+    return rowsText(shownRows(RowFilter()));
+}
+
+wxString RunReport::rowsText(const std::vector<const ReportRow*>& rows)
 {
     wxString text;
     for (const wxString& name : columnNames())
         text += (text.empty() ? "" : "\t") + name;
     text += "\n";
-    for (const ReportRow& row : rows())
-        text += kindName(row.kind) + "\t" + row.output + "\t" + row.source + "\t" + row.text +
-                "\t" + row.model + "\n";
+    for (const ReportRow* row : rows)
+        text += savedCell(kindName(row->kind)) + "\t" + savedCell(row->output) + "\t" +
+                savedCell(row->source) + "\t" + savedCell(row->text) + "\t" +
+                savedCell(row->model) + "\n";
     return text;
+}
+
+wxString RunReport::savedLine(const wxString& text)
+{
+    return shownText(text);
+}
+
+wxString RunReport::savedCell(const wxString& text)
+{
+    wxString shown = savedLine(text);
+    if (!shown.empty() && wxString("=+-@").Find(shown[0]) != wxNOT_FOUND)
+        shown.Prepend("'");
+    return shown;
+}
+
+wxString RunReport::remedy(const ReportRow& row)
+{
+    if (row.kind == BatchFinding::failure)
+        return _("Mend or replace the source and convert again; \"When a file fails\" in the "
+                 "help says what each message means.");
+    if (row.kind == BatchFinding::skipped)
+        return _("If the entry should have been converted, make it a readable file or folder "
+                 "below the levels folder and convert again.");
+    // The "what to do" of each warning, as the help's table of warnings gives it.
+    static const struct {
+        const char* topic;
+        const char* remedy;
+    } remedies[] = {
+        {"long model names",
+         "Shorten the model's name in the source and in the model definitions (21 characters "
+         "at most)."},
+        {"model names repeated within the file",
+         "Give the models names that differ in more than letter case."},
+        {"model names also in another output",
+         "Rename one of the two models, or keep only one of the files in the game."},
+        {"models outside their bounds",
+         "Convert again with \"Fit bounds to the geometry\" ticked: it grows the bounds to "
+         "hold the geometry."},
+        {"faces that refer to missing vertices", "Mend the model in the source."},
+        {"degenerate faces", "Harmless; remove such faces in the source if there are many."},
+        {"faces 256 m or more from the origin",
+         "Split the model in the source so that its faces lie within 256 m of its origin."},
+        {"models that collide with nothing",
+         "Give the model collision in the source, or leave it out."},
+        {"names too long for the game's file slots",
+         "Rename the level's folder (the output is named after it) or the output file."},
+        {"the name of an earlier output",
+         "Give the two level folders different names, or convert them into different output "
+         "folders."},
+        {"no models", "Nothing, if the source is meant to be empty; else look at the source."},
+        {"vertices beyond the COL2 range", "Move the model nearer its origin in the source."},
+        {"sphere materials the game does not know",
+         "Give the spheres a surface of the game in the source."},
+        {"bounds grown to hold the geometry",
+         "Nothing: \"Fit bounds to the geometry\" grew them as asked."},
+    };
+    for (const auto& known : remedies)
+        if (row.topic == wxGetTranslation(known.topic))
+            return wxGetTranslation(known.remedy);
+    if (row.topic.empty())
+        return _("Nothing to do: this says how the run went.");
+    return _("See \"What the warnings mean\" in the help.");
 }
 
 size_t RunReport::count(BatchFinding::Kind kind) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <wx/string.h>
@@ -15,6 +16,17 @@ struct ReportRow {
     wxString text;   // what happened, one sentence with its count
     wxString model;  // the first model concerned, quoted; "" when the finding names none
     wxString topic;
+};
+
+// A choice of the table's rows: all of them, the failures, the skips, or the warnings
+// of one topic.
+struct RowFilter {
+    enum Show { all, failures, skips, oneTopic };
+    Show show = all;
+    wxString topic; // for `oneTopic`
+    wxString label; // as the choice above the table names it, with its number of rows
+
+    bool matches(const ReportRow& row) const;
 };
 
 // What one batch run of the window did, gathered while it works: the counts and every
@@ -40,11 +52,37 @@ public:
     wxString headline() const;
     wxString counts() const;
     wxString topicCounts() const;
-    // Sorted by output name, then by source; findings of one file in the order told.
+    // Failures first, then the rest sorted by output name, then by source; findings
+    // of one file in the order told.
     const std::vector<ReportRow>& rows() const;
+    // The choices of rows: all rows, then the failures and the skips when there are
+    // any, then each topic of warning, the most frequent first.
+    std::vector<RowFilter> filters() const;
+    // The rows `filter` lets through, in the order of rows(), or sorted by `column`
+    // (see compareRows; -1 keeps that order), ascending or not; rows that compare
+    // equal keep the order of rows().
+    std::vector<const ReportRow*> shownRows(const RowFilter& filter, int column = -1,
+                                            bool ascending = true) const;
+    // Compares two rows by a column of the table: the kind (failures first), a text
+    // column by its text, "What happened" by topic and then by the count that starts
+    // its sentence, as a number.
+    static int compareRows(const ReportRow& a, const ReportRow& b, int column);
     // The rows as "Save report…" writes them: a line of column names, then one line
-    // per row, the columns apart by tabs.
+    // per row, the columns apart by tabs (see savedCell).
     wxString rowsText() const;
+    static wxString rowsText(const std::vector<const ReportRow*>& rows);
+    // A cell of the saved report: control characters (tabs and line ends included)
+    // shown as '?', as the run's other messages show them, so that a name can neither
+    // shift the columns nor add a row; a cell that begins with '=', '+', '-' or '@'
+    // gets a leading apostrophe, so that a spreadsheet takes it as text, never as a
+    // formula.
+    static wxString savedCell(const wxString& text);
+    // A line of the saved report outside the table: its control characters as '?'.
+    static wxString savedLine(const wxString& text);
+    // What to do about a row, one line.
+    static wxString remedy(const ReportRow& row);
+    // Source files the run listed and never tried, because it stopped early.
+    size_t notTried() const;
     // How many findings of `kind` the run told.
     size_t count(BatchFinding::Kind kind) const;
     bool failed() const { return failures > 0; }
@@ -58,6 +96,8 @@ public:
 
 private:
     wxString relativeSource(const wxString& path) const;
+    // Each topic of warning with its number of rows, the most frequent first.
+    std::vector<std::pair<wxString, size_t>> topics() const;
 
     wxString levels;
     wxString output;

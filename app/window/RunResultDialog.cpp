@@ -4,6 +4,7 @@
 
 #include <wx/artprov.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/dataview.h>
 #include <wx/display.h>
 #include <wx/ffile.h>
@@ -17,6 +18,8 @@
 #include <wx/textctrl.h>
 #include <wx/vector.h>
 
+#include "HelpDialog.h"
+#include "Readme.h"
 #include "RunReport.h"
 
 namespace {
@@ -56,23 +59,45 @@ int columnWidth(wxWindow* window, const wxString& title, const std::vector<wxStr
     return std::min(widest, window->GetCharWidth() * atMost) + 2 * window->GetCharWidth();
 }
 
+// The rows of the table, each with its report row as the item's data: a column
+// sorts as the report compares rows (failures first, "What happened" by topic and
+// count), and rows that compare equal keep their order, so that the order on screen
+// is the one RunReport::shownRows gives for that column.
+class ReportStore : public wxDataViewListStore {
+public:
+    static const ReportRow& rowOf(const wxDataViewListStore& store, const wxDataViewItem& item)
+    {
+        return *reinterpret_cast<const ReportRow*>(store.GetItemData(item));
+    }
+
+    int Compare(const wxDataViewItem& a, const wxDataViewItem& b, unsigned int column,
+                bool ascending) const override
+    {
+        const int order = RunReport::compareRows(rowOf(*this, a), rowOf(*this, b), int(column));
+        if (order != 0)
+            return ascending ? order : -order;
+        const unsigned rowA = GetRow(a), rowB = GetRow(b);
+        return rowA < rowB ? -1 : rowA > rowB ? 1 : 0;
+    }
+};
+
 } // namespace
 
-RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& report)
+RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& runReport)
     : wxDialog(parent, wxID_ANY, _("Message"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      headline(report.headline()), counts(report.counts()), topicCounts(report.topicCounts()),
-      details(report.hasDetails() ? report.rowsText() : wxString()),
-      outputFolder(report.outputFolder()), error(report.failed())
+      report(runReport), headline(report.headline()), counts(report.counts()),
+      topicCounts(report.topicCounts()), outputFolder(report.outputFolder()),
+      error(report.failed())
 {
     const wxRect screen = screenArea(parent);
     const int textWidth = std::min(screen.width * 3 / 4, GetCharWidth() * 90);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* message = new wxBoxSizer(wxHORIZONTAL);
-    const wxArtID art = error                ? wxART_ERROR
-                        : details.empty()    ? wxART_INFORMATION
-                                             : wxART_WARNING;
+    const wxArtID art = error                 ? wxART_ERROR
+                        : !report.hasDetails() ? wxART_INFORMATION
+                                               : wxART_WARNING;
     message->Add(new wxStaticBitmap(this, wxID_ANY,
                                     wxArtProvider::GetBitmapBundle(art, wxART_MESSAGE_BOX)),
                  0, wxRIGHT, 10);
@@ -92,7 +117,26 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& report)
     top->Add(message, 0, wxALL | wxEXPAND, 10);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* help = new wxButton(this, wxID_HELP, _("Help"));
+    help->SetToolTip(_("What the warnings mean and what to do about them"));
+    buttons->Add(help, 0, wxRIGHT, 10);
+    Bind(wxEVT_BUTTON, &RunResultDialog::OnHelp, this, wxID_HELP);
     if (report.hasDetails()) {
+        // All rows, or one kind of them: a run of thousands of files has thousands.
+        filters = report.filters();
+        auto* choiceLine = new wxBoxSizer(wxHORIZONTAL);
+        auto* choiceLabel = new wxStaticText(this, wxID_ANY, _("&Show:"));
+        choiceLine->Add(choiceLabel, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 5);
+        wxArrayString labels;
+        for (const RowFilter& choice : filters)
+            labels.push_back(choice.label);
+        rowChoice = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, labels);
+        rowChoice->SetSelection(0);
+        rowChoice->Bind(wxEVT_CHOICE,
+                        [this](wxCommandEvent& event) { ShowRows(event.GetSelection()); });
+        choiceLine->Add(rowChoice, 0, wxALIGN_CENTER_VERTICAL);
+        top->Add(choiceLine, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+
         // Every row, however many: the table scrolls instead of the box growing.
         table = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                        wxDV_ROW_LINES | wxDV_SINGLE);
@@ -137,67 +181,47 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& report)
         // A long sentence is cut at its end; the line below the table shows it whole.
         if (wxDataViewRenderer* renderer = table->GetColumn(3)->GetRenderer())
             renderer->EnableEllipsize(wxELLIPSIZE_END);
-        // The rows go into a store first, which the table then takes whole: cheaper
-        // than telling the table of each row as it comes. One icon per kind, looked
-        // up once.
-        auto* store = new wxDataViewListStore;
+        auto* store = new ReportStore;
         store->AppendColumn("wxDataViewIconText");
         for (int column = 1; column < 5; ++column)
             store->AppendColumn("string");
-        const wxBitmapBundle icons[3] = {kindIcon(BatchFinding::failure),
-                                         kindIcon(BatchFinding::skipped),
-                                         kindIcon(BatchFinding::warning)};
-        for (size_t i = 0; i < rows.size(); ++i) {
-            wxVector<wxVariant> values;
-            wxVariant kind;
-            kind << wxDataViewIconText(columns[0][i], icons[rows[i].kind]);
-            values.push_back(kind);
-            for (int column = 1; column < 5; ++column)
-                values.push_back(wxVariant(columns[column][i]));
-            store->AppendItem(values);
-        }
         table->AssociateModel(store);
         store->DecRef();
+        fillTable();
         const int shownRows = std::min(std::max(int(rows.size()), 4), 16);
         const int rowHeight = GetCharHeight() + GetCharHeight() / 2 + 4;
         table->SetMinSize(wxSize(tableWidth + 30,
                                  rowHeight * (shownRows + 1) + 10));
         top->Add(table, 1, wxLEFT | wxRIGHT | wxEXPAND, 10);
 
-        // The whole sentence of the row chosen, wrapped; the first row is chosen at
-        // the start.
+        // The whole sentence of the row chosen, wrapped, and what to do about it; the
+        // first row is chosen at the start.
         sentence = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                         wxDefaultSize,
                                         wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP |
                                             wxTE_NO_VSCROLL);
         sentence->SetMinSize(wxSize(-1, sentence->GetCharHeight() * 3 + 10));
         top->Add(sentence, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 10);
-        auto showSentence = [this] {
-            const int row = table->GetSelectedRow();
-            if (row == wxNOT_FOUND) {
-                sentence->Clear();
-                return;
-            }
-            wxString text = table->GetTextValue(unsigned(row), 3);
-            const wxString model = table->GetTextValue(unsigned(row), 4);
-            if (!model.empty())
-                text += " (first: " + model + ")";
-            const wxString source = table->GetTextValue(unsigned(row), 2);
-            sentence->ChangeValue(source.empty() ? text : source + ": " + text);
-        };
-        table->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED,
-                    [showSentence](wxDataViewEvent&) { showSentence(); });
+        remedy = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                  wxSize(textWidth, -1), wxST_NO_AUTORESIZE);
+        remedy->SetMinSize(wxSize(-1, remedy->GetCharHeight() * 2));
+        top->Add(remedy, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 10);
+        table->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent&) { OnRowChosen(); });
         table->SelectRow(0);
-        showSentence();
+        OnRowChosen();
 
         const wxString save = wxGetTranslation(wxString::FromUTF8("Save report\xE2\x80\xA6"));
         buttons->Add(new wxButton(this, wxID_SAVE, save), 0, wxRIGHT, 10);
         Bind(wxEVT_BUTTON, &RunResultDialog::OnSaveReport, this, wxID_SAVE);
     }
+    savedNote = new wxStaticText(this, wxID_ANY, wxEmptyString);
     auto* ok = new wxButton(this, wxID_OK);
     ok->SetDefault();
     buttons->Add(ok);
-    top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 10);
+    auto* bottom = new wxBoxSizer(wxHORIZONTAL);
+    bottom->Add(savedNote, 1, wxRIGHT | wxALIGN_CENTER_VERTICAL, 10);
+    bottom->Add(buttons, 0, wxALIGN_CENTER_VERTICAL);
+    top->Add(bottom, 0, wxALL | wxEXPAND, 10);
 
     SetSizerAndFit(top);
     // The box never outgrows the screen; the table scrolls within it.
@@ -208,30 +232,139 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& report)
     ok->SetFocus();
 }
 
+void RunResultDialog::fillTable()
+{
+    // The rows go into the store in the report's order; the table sorts them by its
+    // sorting column, if any, as the store compares them. One icon per kind, looked
+    // up once.
+    auto* store = static_cast<wxDataViewListStore*>(table->GetModel());
+    store->DeleteAllItems();
+    const wxBitmapBundle icons[3] = {kindIcon(BatchFinding::failure),
+                                     kindIcon(BatchFinding::skipped),
+                                     kindIcon(BatchFinding::warning)};
+    for (const ReportRow* row : report.shownRows(filters[size_t(filter)])) {
+        wxVector<wxVariant> values;
+        wxVariant kind;
+        kind << wxDataViewIconText(RunReport::kindName(row->kind), icons[row->kind]);
+        values.push_back(kind);
+        for (const wxString* text : {&row->output, &row->source, &row->text, &row->model})
+            values.push_back(wxVariant(*text));
+        store->AppendItem(values, reinterpret_cast<wxUIntPtr>(row));
+    }
+}
+
+void RunResultDialog::ShowRows(int index)
+{
+    if (!table || index < 0 || size_t(index) >= filters.size())
+        return;
+    filter = index;
+    if (rowChoice->GetSelection() != index)
+        rowChoice->SetSelection(index);
+    fillTable();
+    if (table->GetItemCount() > 0)
+        table->SelectRow(0);
+    OnRowChosen();
+}
+
+const ReportRow* RunResultDialog::GetChosenRow() const
+{
+    if (!table)
+        return nullptr;
+    const wxDataViewItem item = table->GetSelection();
+    if (!item.IsOk())
+        return nullptr;
+    return &ReportStore::rowOf(*table->GetStore(), item);
+}
+
+void RunResultDialog::OnRowChosen()
+{
+    const ReportRow* row = GetChosenRow();
+    if (!row) {
+        sentence->Clear();
+        remedy->SetLabel(wxString());
+        return;
+    }
+    wxString text = row->text;
+    if (!row->model.empty())
+        text += " (first: " + row->model + ")";
+    sentence->ChangeValue(row->source.empty() ? text : row->source + ": " + text);
+    // The label's own mnemonics are none of the text's.
+    remedy->SetLabelText(wxString::Format(_("What to do: %s"), RunReport::remedy(*row)));
+    remedy->Wrap(remedy->GetSize().x > 0 ? remedy->GetSize().x : -1);
+}
+
 wxString RunResultDialog::GetChosenSentence() const
 {
     return sentence ? sentence->GetValue() : wxString();
 }
 
-wxString RunResultDialog::ReportText() const
+wxString RunResultDialog::GetRemedy() const
 {
-    wxString text = headline + "\n";
-    for (const wxString& line : {counts, topicCounts})
-        if (!line.empty())
-            text += line + "\n";
-    if (!details.empty())
-        text += "\n" + details;
+    // Wrapping puts line ends into the label; the text is one line.
+    wxString text = remedy ? remedy->GetLabelText() : wxString();
+    text.Replace("\n", " ");
     return text;
 }
 
-bool RunResultDialog::SaveReport(const wxString& path) const
+std::vector<const ReportRow*> RunResultDialog::ShownRows() const
+{
+    if (!table)
+        return {};
+    const wxDataViewColumn* sorting = table->GetSortingColumn();
+    return report.shownRows(filters[size_t(filter)],
+                            sorting ? int(sorting->GetModelColumn()) : -1,
+                            sorting ? sorting->IsSortOrderAscending() : true);
+}
+
+wxString RunResultDialog::GetDetails() const
+{
+    return table ? RunReport::rowsText(ShownRows()) : wxString();
+}
+
+wxString RunResultDialog::ReportText() const
+{
+    wxString text = RunReport::savedLine(headline) + "\n";
+    for (const wxString& line : {counts, topicCounts})
+        if (!line.empty())
+            text += RunReport::savedLine(line) + "\n";
+    if (table)
+        text += "\n" + GetDetails();
+    return text;
+}
+
+bool RunResultDialog::SaveReport(const wxString& path)
 {
     const wxString text = ReportText();
     const wxScopedCharBuffer bytes = text.utf8_str();
-    wxLogNull quiet; // the caller says what went wrong, not the toolkit's log
-    wxFFile file(path, "wb");
-    return file.IsOpened() && file.Write(bytes.data(), bytes.length()) == bytes.length() &&
-           file.Close();
+    bool written;
+    {
+        wxLogNull quiet; // the box says what went wrong, not the toolkit's log
+        wxFFile file(path, "wb");
+        written = file.IsOpened() &&
+                  file.Write(bytes.data(), bytes.length()) == bytes.length() && file.Close();
+    }
+    if (!written) {
+        wxMessageBox(wxString::Format(_("The report cannot be written to %s."), path),
+                     _("Message"), wxOK | wxICON_ERROR, this);
+        return false;
+    }
+    const size_t rows = table ? size_t(table->GetItemCount()) : 0;
+    savedNote->SetLabelText(wxString::Format(wxPLURAL("Saved %zu row to %s", "Saved %zu rows to %s",
+                                                      rows),
+                                             rows, path));
+    Layout();
+    return true;
+}
+
+wxString RunResultDialog::GetSavedNote() const
+{
+    return savedNote->GetLabelText();
+}
+
+void RunResultDialog::OnHelp(wxCommandEvent&)
+{
+    HelpDialog help(this, installedReadme());
+    help.ShowModal();
 }
 
 void RunResultDialog::OnSaveReport(wxCommandEvent&)
@@ -242,8 +375,5 @@ void RunResultDialog::OnSaveReport(wxCommandEvent&)
                          wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (chooser.ShowModal() != wxID_OK)
         return;
-    const wxString path = chooser.GetPath();
-    if (!SaveReport(path))
-        wxMessageBox(wxString::Format(_("The report cannot be written to %s."), path),
-                     _("Message"), wxOK | wxICON_ERROR, this);
+    SaveReport(chooser.GetPath());
 }

@@ -1,47 +1,80 @@
 #pragma once
 
+#include <vector>
+
 #include <wx/dialog.h>
 #include <wx/string.h>
 
-class RunReport;
+#include "RunReport.h"
+
+class wxChoice;
 class wxDataViewListCtrl;
+class wxStaticText;
 class wxTextCtrl;
 
 // The box at the end of every batch run: a headline saying what happened, the
 // counts, and, when there were failures, skips or warnings, every one of them as a
-// row of a table (kind, output, source, what happened, first model) sorted by output
-// and source, which screen readers read row by row and the user sorts by any
-// column. "Save report…" writes the same as a plain-text file. The box never grows
-// taller or wider than the screen.
+// row of a table (kind, output, source, what happened, first model), failures first
+// and then by output and source, which screen readers read row by row and the user
+// sorts by any column. A choice above the table shows all rows or one kind of them;
+// below it stand the chosen row's whole sentence and what to do about it. "Help"
+// shows what the warnings mean; "Save report…" writes the rows shown, in the order
+// shown, as a plain-text file. The box never grows taller or wider than the screen.
 class RunResultDialog : public wxDialog {
 public:
+    // `report` outlives the box.
     RunResultDialog(wxWindow* parent, const RunReport& report);
 
     wxString GetHeadline() const { return headline; }
     wxString GetCounts() const { return counts; }
     wxString GetTopicCounts() const { return topicCounts; }
-    // The rows as text: the table, as "Save report…" writes it after the counts.
-    wxString GetDetails() const { return details; }
+    // The rows shown as text, in the order shown: the table as "Save report…" writes
+    // it after the counts.
+    wxString GetDetails() const;
     bool IsError() const { return error; }
     // The table of findings; null when the run had none.
     wxDataViewListCtrl* GetTable() const { return table; }
-    // The whole sentence of the row chosen in the table, shown below it.
+    // The choice of rows above the table, and its choices in order; null when the
+    // run had no findings.
+    wxChoice* GetRowChoice() const { return rowChoice; }
+    const std::vector<RowFilter>& GetRowFilters() const { return filters; }
+    // Shows the rows of the choice at `index`, as choosing it does.
+    void ShowRows(int index);
+    // The row chosen in the table; null when none is.
+    const ReportRow* GetChosenRow() const;
+    // The whole sentence of the row chosen in the table, shown below it, and what to
+    // do about it, below that.
     wxString GetChosenSentence() const;
+    wxString GetRemedy() const;
+    // The rows shown, in the order the table shows them (by the column it is sorted
+    // by, if any).
+    std::vector<const ReportRow*> ShownRows() const;
 
-    // The report as the file "Save report…" writes: headline, counts, rows.
+    // The report as the file "Save report…" writes: headline, counts, rows shown.
     wxString ReportText() const;
-    // Writes ReportText() as UTF-8 to `path`; false when it cannot.
-    bool SaveReport(const wxString& path) const;
+    // Writes ReportText() as UTF-8 to `path` and says below the table where it went;
+    // false (after a box saying so) when it cannot.
+    bool SaveReport(const wxString& path);
+    // What the box says of the last report saved; "" before any.
+    wxString GetSavedNote() const;
 
 private:
+    void fillTable();
+    void OnRowChosen();
     void OnSaveReport(wxCommandEvent& event);
+    void OnHelp(wxCommandEvent& event);
 
+    const RunReport& report;
     wxString headline;
     wxString counts;
     wxString topicCounts;
-    wxString details;
     wxString outputFolder;
     bool error;
+    std::vector<RowFilter> filters;
+    int filter = 0;
+    wxChoice* rowChoice = nullptr;
     wxDataViewListCtrl* table = nullptr;
     wxTextCtrl* sentence = nullptr;
+    wxStaticText* remedy = nullptr;
+    wxStaticText* savedNote = nullptr;
 };

@@ -61,11 +61,11 @@ std::string rowText(const ReportRow& row)
         .utf8_string();
 }
 
-// The table lists the findings by output name, then by source; one file's findings
-// stay in the order told. Sources are shown below the levels folder, outputs by
+// The table lists the failures first, then the findings by output name, then by
+// source; one file's findings stay in the order told. Sources are shown below the levels folder, outputs by
 // their name, model names quoted (an empty one as ""), skips without repeating
 // their kind.
-TEST(RunReportTest, RowsAreSortedByOutputThenSource)
+TEST(RunReportTest, RowsAreFailuresFirstThenSortedByOutputThenSource)
 {
     ReportOfARun run;
     run.skip("/levels/A/pipe.col", "skipped: not a regular file", false);
@@ -82,8 +82,8 @@ TEST(RunReportTest, RowsAreSortedByOutputThenSource)
     for (const ReportRow& row : run.report.rows())
         rows.push_back(rowText(row));
     EXPECT_EQ(rows, (std::vector<std::string>{
-                        "skipped |  | A/pipe.col | not a regular file | ",
                         "failure | bad.col | bad/b.col | failed reading 4 Byte from file | ",
+                        "skipped |  | A/pipe.col | not a regular file | ",
                         "warning | dock.col | dock/y.col | 2 model names repeat | \"u\"",
                         "warning | dock.col | dock/y.col | 3 faces are degenerate | \"v\"",
                         "warning | harbour.col | a/harbour/x.col | replaced /out/harbour.col | ",
@@ -240,6 +240,160 @@ TEST(RunReportTest, EscapedErrorNamesTheCurrentFile)
     EXPECT_EQ(rowText(run.report.rows()[0]),
               "failure | /out |  | the outputs cannot be written to the disk | ");
     EXPECT_EQ(rowText(run.report.rows()[1]), "failure | A.col | A/x.col | out of memory | ");
+}
+
+// A choice shows all rows or one kind: failures, skips, each topic of warning (the
+// most frequent first), each with its number of rows. "What happened" sorts by topic
+// and then by the count its sentence starts with, as a number; rows that compare
+// equal keep the table's order.
+TEST(RunReportTest, ChoicesShowOneKindAndWhatHappenedSortsByTopicThenCount)
+{
+    ReportOfARun run;
+    run.warn("/out/a.col", "/levels/a/x.col", "12 faces are degenerate", "degenerate faces", "p");
+    run.warn("/out/b.col", "/levels/b/x.col", "3 faces are degenerate", "degenerate faces", "q");
+    run.warn("/out/c.col", "/levels/c/x.col", "100 faces are degenerate", "degenerate faces",
+             "r");
+    run.warn("/out/d.col", "/levels/d/x.col", "2 models have no spheres",
+             "models that collide with nothing", "s");
+    run.skip("/levels/A/pipe.col", "skipped: not a regular file", false);
+    run.fail("/out/z.col", "/levels/z/x.col", "not suported");
+    run.report.finished(5, converted(4, 9));
+
+    const std::vector<RowFilter> filters = run.report.filters();
+    std::vector<wxString> labels;
+    for (const RowFilter& filter : filters)
+        labels.push_back(filter.label);
+    EXPECT_EQ(labels, (std::vector<wxString>{"All rows (6)", "Failures (1)", "Skipped (1)",
+                                             "degenerate faces (3)",
+                                             "models that collide with nothing (1)"}));
+    const auto outputs = [](const std::vector<const ReportRow*>& rows) {
+        std::string shown;
+        for (size_t i = 0; i < rows.size(); ++i)
+            shown += (i == 0 ? "" : " ") + rows[i]->output.utf8_string();
+        return shown;
+    };
+    const struct {
+        size_t filter;
+        int column;
+        bool ascending;
+        const char* outputs;
+    } cases[] = {
+        {0, -1, true, "z.col  a.col b.col c.col d.col"}, // failures first, the skip has none
+        {1, -1, true, "z.col"},
+        {2, -1, true, ""},
+        {3, -1, true, "a.col b.col c.col"},
+        {4, -1, true, "d.col"},
+        {3, 3, true, "b.col a.col c.col"}, // 3, 12, 100: as numbers, not as text
+        {3, 3, false, "c.col a.col b.col"},
+        {0, 3, true, " z.col b.col a.col c.col d.col"}, // no topic, then by topic
+        {0, 0, true, "z.col  a.col b.col c.col d.col"}, // failure, skipped, warnings
+        {0, 1, false, "z.col d.col c.col b.col a.col "},
+        {0, 4, true, "z.col  a.col b.col c.col d.col"}, // by first model, "" first
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.filter << " " << c.column << " " << c.ascending);
+        EXPECT_EQ(outputs(run.report.shownRows(filters[c.filter], c.column, c.ascending)),
+                  c.outputs);
+    }
+}
+
+// The saved report is tab-separated: a name can neither shift its columns nor forge
+// a row, and no cell runs as a spreadsheet formula.
+TEST(RunReportTest, SavedCellsShowControlCharactersAndNeutraliseFormulas)
+{
+    const struct {
+        const char* cell;
+        const char* saved;
+    } cases[] = {
+        {"harbour", "harbour"},
+        {"a\tb", "a?b"},
+        {"line\nforged\trow", "line?forged?row"},
+        {"cr\r", "cr?"},
+        {"\x1b[31mred", "?[31mred"},
+        {"del\x7f", "del?"},
+        {"=HYPERLINK(\"x\")", "'=HYPERLINK(\"x\")"},
+        {"+1", "'+1"},
+        {"-2", "'-2"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\t=1", "?=1"},
+        {"a=b", "a=b"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(RunReport::savedCell(c.cell), c.saved);
+    }
+    EXPECT_EQ(RunReport::savedCell(wxString::FromUTF8("\xC2\x9B" "2J")), "?2J"); // 8-bit CSI
+
+    ReportOfARun run;
+    run.warn("/out/a\tb.col", "/levels/=cmd\n/x.col", "1 model has no spheres",
+             "models that collide with nothing", "-x\ty");
+    run.report.finished(1, converted(1, 1));
+    const wxString text = run.report.rowsText();
+    EXPECT_EQ(text, "Kind\tOutput\tSource\tWhat happened\tFirst model\n"
+                    "warning\ta?b.col\t'=cmd?/x.col\t1 model has no spheres\t\"-x?y\"\n");
+}
+
+// Under the chosen row's sentence stands what to do about it.
+TEST(RunReportTest, EachRowSaysWhatToDo)
+{
+    const struct {
+        BatchFinding::Kind kind;
+        const char* topic;
+        const char* remedy;
+    } cases[] = {
+        {BatchFinding::warning, "models outside their bounds",
+         "Convert again with \"Fit bounds to the geometry\" ticked: it grows the bounds to "
+         "hold the geometry."},
+        {BatchFinding::warning, "long model names",
+         "Shorten the model's name in the source and in the model definitions (21 characters "
+         "at most)."},
+        {BatchFinding::warning, "the name of an earlier output",
+         "Give the two level folders different names, or convert them into different output "
+         "folders."},
+        {BatchFinding::warning, "a topic the window does not know",
+         "See \"What the warnings mean\" in the help."},
+        {BatchFinding::warning, "", "Nothing to do: this says how the run went."},
+        {BatchFinding::failure, "",
+         "Mend or replace the source and convert again; \"When a file fails\" in the help "
+         "says what each message means."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.topic);
+        ReportRow row;
+        row.kind = c.kind;
+        row.topic = c.topic;
+        EXPECT_EQ(RunReport::remedy(row), c.remedy);
+    }
+}
+
+// A run that stops early says how many listed files it never tried.
+TEST(RunReportTest, StoppedRunCountsTheFilesNotTried)
+{
+    const struct {
+        size_t listed, converted;
+        bool failed, cancelled;
+        const char* tail; // the end of the counts
+    } cases[] = {
+        {61, 11, true, false,
+         ", 1 failed, 0 skipped, 0 warnings, 49 not tried (the run stopped at the first "
+         "failure)"},
+        {12, 11, true, false, ", 1 failed, 0 skipped, 0 warnings"},
+        {3, 1, false, true, ", 0 failed, 0 skipped, 0 warnings, 2 not tried (the run was "
+                            "cancelled)"},
+        {3, 3, false, false, ", 0 failed, 0 skipped, 0 warnings"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        ReportOfARun run;
+        if (c.failed)
+            run.fail("/out/bad.col", "/levels/bad/b.col", "not suported");
+        BatchSummary summary = converted(c.converted, c.converted);
+        summary.stopped = c.cancelled;
+        run.report.finished(c.listed, summary);
+        EXPECT_TRUE(run.report.counts().EndsWith(c.tail)) << run.report.counts().utf8_string();
+        EXPECT_EQ(run.report.notTried(), c.listed - c.converted - (c.failed ? 1 : 0));
+    }
 }
 
 } // namespace

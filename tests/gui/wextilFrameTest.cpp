@@ -14,7 +14,9 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/choice.h>
 #include <wx/config.h>
+#include <wx/dataview.h>
 #include <wx/dirdlg.h>
 #include <wx/eventfilter.h>
 #include <wx/filedlg.h>
@@ -23,6 +25,7 @@
 #include <wx/textctrl.h>
 
 #include "DialogExpectations.h"
+#include "app/window/HelpDialog.h"
 #include "app/window/wextilFrame.h"
 #include "batch/LevelTree.h"
 
@@ -684,6 +687,101 @@ TEST_F(wextilFrameTest, ResultTableListsEveryFindingByOutputThenSource)
     EXPECT_EQ(result.chosenSentence, "p.col: not a regular file");
 }
 
+// Answers the help of the result box with Close and keeps the text it showed.
+class ExpectHelp : public wxExpectModalBase<HelpDialog, ExpectHelp> {
+public:
+    explicit ExpectHelp(wxString& text) : seen(&text) {}
+
+protected:
+    int OnInvoked(HelpDialog* dialog) const override
+    {
+        *seen = dialog->GetText();
+        return wxID_OK;
+    }
+
+private:
+    wxString* seen;
+};
+
+// Sources whose outputs have 1, 12 and 3 models without collision, and a named pipe.
+struct CountedWarnings {
+    CountedWarnings()
+    {
+        const std::pair<const char*, int> outputs[] = {{"A", 1}, {"B", 12}, {"C", 3}};
+        for (const auto& output : outputs) {
+            std::vector<SourceModel> models;
+            for (int i = 0; i < output.second; ++i) {
+                models.push_back(emptyModel());
+                models.back().name = output.first + std::to_string(i);
+            }
+            writeFile(root / ("levels/" + std::string(output.first) + "/x.col"),
+                      sourceFile(models));
+        }
+        ::mkfifo((root / "levels/p.col").c_str(), 0644);
+        ::mkdir((root / "out").c_str(), 0755);
+    }
+    TempDir root;
+};
+
+// The choice above the table shows one kind of row; "What happened" sorts by the
+// count as a number; "Save report…" writes the rows shown, in the order shown, and
+// says where; the chosen row says what to do; "Help" shows what the warnings mean.
+TEST_F(wextilFrameTest, ResultBoxShowsOneKindSortsSavesAndHelps)
+{
+    CountedWarnings tree;
+    setPaths(tree.root / "levels", tree.root / "out");
+    const std::string saved = tree.root / "report.txt";
+    std::vector<wxString> labels;
+    std::vector<std::string> topicRows, sortedRows;
+    wxString remedy, note, helpText;
+    bool written = false;
+    wxString savedText;
+    ShownResult result;
+    wxTEST_DIALOG(click(), ExpectResult(result, [&](RunResultDialog* dialog) {
+                      for (const RowFilter& filter : dialog->GetRowFilters())
+                          labels.push_back(filter.label);
+                      EXPECT_EQ(dialog->GetRowChoice()->GetCount(), labels.size());
+                      dialog->ShowRows(2); // the topic
+                      wxDataViewListCtrl* table = dialog->GetTable();
+                      for (unsigned row = 0; row < unsigned(table->GetItemCount()); ++row)
+                          topicRows.push_back(table->GetTextValue(row, 1).utf8_string());
+                      remedy = dialog->GetRemedy();
+                      table->GetColumn(3)->SetSortOrder(true);
+                      for (const ReportRow* row : dialog->ShownRows())
+                          sortedRows.push_back(row->text.utf8_string());
+                      written = dialog->SaveReport(wx(saved));
+                      savedText = dialog->ReportText();
+                      note = dialog->GetSavedNote();
+                      wxCommandEvent help(wxEVT_BUTTON, wxID_HELP);
+                      help.SetEventObject(dialog->FindWindow(wxID_HELP));
+                      dialog->ProcessWindowEvent(help);
+                  }),
+                  ExpectHelp(helpText));
+
+    EXPECT_EQ(labels, (std::vector<wxString>{"All rows (4)", "Skipped (1)",
+                                             "models that collide with nothing (3)"}));
+    EXPECT_EQ(topicRows, (std::vector<std::string>{"A.col", "B.col", "C.col"}));
+    EXPECT_EQ(remedy, "What to do: Give the model collision in the source, or leave it out.");
+    EXPECT_EQ(sortedRows, (std::vector<std::string>{
+                              "1 model has no spheres, boxes or faces and collides with nothing",
+                              "3 models have no spheres, boxes or faces and collide with nothing",
+                              "12 models have no spheres, boxes or faces and collide with "
+                              "nothing"}));
+    ASSERT_TRUE(written);
+    std::vector<uint8_t> file = readFile(saved);
+    EXPECT_EQ(wxString::FromUTF8(reinterpret_cast<const char*>(file.data()), file.size()),
+              savedText);
+    // The headline, the counts, the topics, an empty line, the column names, the rows.
+    wxArrayString lines = wxSplit(savedText.BeforeLast('\n'), '\n', '\0');
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_TRUE(lines[5].StartsWith("warning\tA.col\tA/x.col\t1 model ")) << lines[5];
+    EXPECT_TRUE(lines[6].StartsWith("warning\tC.col\tC/x.col\t3 models ")) << lines[6];
+    EXPECT_TRUE(lines[7].StartsWith("warning\tB.col\tB/x.col\t12 models ")) << lines[7];
+    EXPECT_EQ(note, "Saved 3 rows to " + wx(saved));
+    EXPECT_TRUE(helpText.StartsWith("## What the warnings mean\n")) << helpText;
+    EXPECT_TRUE(contains(helpText, "| warning | what the game does | what to do |"));
+}
+
 // Presses Cancel on the progress dialog, or closes the main window, as soon as the
 // progress dialog of a run is up, while the run's first file is being converted.
 class WhenProgressShows : public wxEventFilter {
@@ -746,7 +844,8 @@ TEST_F(wextilFrameTest, CancelKeepsTheFileBeingWrittenAndWritesNoOther)
     EXPECT_TRUE(pressCancel.message.StartsWith("Converting file 1 of 3:\n"))
         << pressCancel.message.utf8_string();
     EXPECT_EQ(result.headline, "Cancelled: 1 file converted before the stop.");
-    EXPECT_EQ(result.counts, "1 of 3 files converted, 1 model, 0 failed, 0 skipped, 0 warnings");
+    EXPECT_EQ(result.counts, "1 of 3 files converted, 1 model, 0 failed, 0 skipped, 0 warnings, "
+                             "2 not tried (the run was cancelled)");
     std::vector<std::string> written = folderEntries(tree.root / "out");
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(readFile(tree.root / "out/" + written[0]).size(), 128u);
