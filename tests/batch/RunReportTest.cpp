@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <wx/filename.h>
+
 #include <string>
 #include <vector>
 
+#include "app/window/Readme.h"
 #include "app/window/RunReport.h"
 
 namespace {
@@ -394,6 +397,38 @@ TEST(RunReportTest, StoppedRunCountsTheFilesNotTried)
         EXPECT_TRUE(run.report.counts().EndsWith(c.tail)) << run.report.counts().utf8_string();
         EXPECT_EQ(run.report.notTried(), c.listed - c.converted - (c.failed ? 1 : 0));
     }
+}
+
+// The help shows one section of the README: a Markdown heading up to the next of its
+// level, or an underlined heading of the Windows README.txt (CRLF) up to the next.
+TEST(ReadmeTest, SectionRunsToTheNextHeadingOfItsLevel)
+{
+    const struct {
+        const char* text;
+        const char* section;
+    } cases[] = {
+        {"# wextil\n## Start\nx\n## What the warnings mean\n\n| a | b |\n### Sub\ny\n\n"
+         "## When a file fails\nz\n",
+         "## What the warnings mean\n\n| a | b |\n### Sub\ny\n"},
+        {"Intro\r\n-----\r\nx\r\n\r\nWhat the warnings mean and what to do\r\n"
+         "-------------------------------------\r\n\r\nmodel names\r\n   - long\r\n\r\n"
+         "Files\r\n-----\r\nz\r\n",
+         "What the warnings mean and what to do\n-------------------------------------\n\n"
+         "model names\n   - long\n"},
+        {"## What the warnings mean\nlast\n", "## What the warnings mean\nlast\n"},
+        {"## Something else\nWhat the warnings mean\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(readmeSection(c.text, "What the warnings mean"), c.section);
+    }
+    // The program run from its build folder finds the sources' README, and both
+    // READMEs hold the section the help shows.
+    const wxString readme = installedReadme();
+    ASSERT_TRUE(readme.EndsWith("README.md")) << readme;
+    for (const wxString& path : {readme, wxFileName(readme).GetPath() + "/doc/README-windows.txt"})
+        EXPECT_TRUE(readmeSection(readReadme(path), "What the warnings mean").Contains("21"))
+            << path;
 }
 
 } // namespace
