@@ -5,12 +5,11 @@
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/stdpaths.h>
 #include <wx/tokenzr.h>
 
-wxString installedReadme()
+wxString installedReadme(const wxString& programPath)
 {
-    const wxFileName program(wxStandardPaths::Get().GetExecutablePath());
+    const wxFileName program(programPath);
     std::vector<wxFileName> candidates;
     candidates.emplace_back(program.GetPath(), "README.txt");
     wxFileName packaged(program.GetPath(), "README.md");

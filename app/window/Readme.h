@@ -2,11 +2,11 @@
 
 #include <wx/string.h>
 
-// The README that came with the program, for the help of the result box: README.txt
-// beside the program (the Windows zip), the package's documentation folder beside
-// its bin folder (share/doc/wextil/README.md), or the sources' README when the
-// program runs from its build folder; "" when none is there.
-wxString installedReadme();
+// The README that came with the program at `programPath`, for the help of the result
+// box: README.txt beside the program (the Windows zip), the package's documentation
+// folder beside its bin folder (share/doc/wextil/README.md), or the sources' README
+// when the program runs from its build folder; "" when none is there.
+wxString installedReadme(const wxString& programPath);
 
 // The part of a README under the heading that begins with `title`, heading included:
 // a Markdown heading ("## What the warnings mean") up to the next heading of its

@@ -14,6 +14,7 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
+#include <wx/stdpaths.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/vector.h>
@@ -363,7 +364,7 @@ wxString RunResultDialog::GetSavedNote() const
 
 void RunResultDialog::OnHelp(wxCommandEvent&)
 {
-    HelpDialog help(this, installedReadme());
+    HelpDialog help(this, installedReadme(wxStandardPaths::Get().GetExecutablePath()));
     help.ShowModal();
 }
 

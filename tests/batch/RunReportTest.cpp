@@ -5,10 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "app/window/Readme.h"
 #include "app/window/RunReport.h"
 
 namespace {
+
+wxString wx(const std::string& path)
+{
+    return wxString::FromUTF8(path.c_str());
+}
 
 // Stands for the progress dialog: never asks to stop.
 class NoProgress final : public BatchObserver {};
@@ -422,11 +428,33 @@ TEST(ReadmeTest, SectionRunsToTheNextHeadingOfItsLevel)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(readmeSection(c.text, "What the warnings mean"), c.section);
     }
-    // The program run from its build folder finds the sources' README, and both
-    // READMEs hold the section the help shows.
-    const wxString readme = installedReadme();
-    ASSERT_TRUE(readme.EndsWith("README.md")) << readme;
-    for (const wxString& path : {readme, wxFileName(readme).GetPath() + "/doc/README-windows.txt"})
+}
+
+// The program finds the README that came with it: README.txt beside it (the Windows
+// zip), the package's beside its bin folder, else the sources' (run from the build
+// folder); both READMEs hold the section the help shows.
+TEST(ReadmeTest, ProgramFindsItsReadme)
+{
+    TempDir dir;
+    const std::string zip = dir / "zip/README.txt", packaged = dir / "usr/share/doc/wextil/README.md";
+    writeFile(zip, std::string("What the warnings mean\n---\n"));
+    writeFile(packaged, std::string("## x\n"));
+    const struct {
+        std::string program;
+        std::string readme;
+    } cases[] = {
+        {dir.path("zip/wextil.exe"), zip},
+        {dir.path("usr/bin/wextil"), packaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_TRUE(wxFileName(installedReadme(wx(c.program))).SameAs(wx(c.readme)))
+            << installedReadme(wx(c.program));
+    }
+    const wxString sources = installedReadme(wx(dir.path("elsewhere/wextil")));
+    ASSERT_TRUE(sources.EndsWith("README.md")) << sources;
+    for (const wxString& path :
+         {sources, wxFileName(sources).GetPathWithSep() + "doc/README-windows.txt"})
         EXPECT_TRUE(readmeSection(readReadme(path), "What the warnings mean").Contains("21"))
             << path;
 }
