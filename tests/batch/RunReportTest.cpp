@@ -333,6 +333,7 @@ TEST(RunReportTest, SavedCellsShowControlCharactersAndNeutraliseFormulas)
         EXPECT_EQ(RunReport::savedCell(c.cell), c.saved);
     }
     EXPECT_EQ(RunReport::savedCell(wxString::FromUTF8("\xC2\x9B" "2J")), "?2J"); // 8-bit CSI
+    EXPECT_EQ(RunReport::savedCell(wxString::FromUTF8("x\xE2\x80\xAEloc")), "x?loc"); // U+202E
 
     ReportOfARun run;
     run.warn("/out/a\tb.col", "/levels/=cmd\n/x.col", "1 model has no spheres",
