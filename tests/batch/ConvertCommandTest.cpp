@@ -1599,7 +1599,9 @@ TEST(ConvertCommandTest, WriteNamesThenNamesClearsTheNameWarnings)
     std::filesystem::remove(names);
     Result stopped = runConvert({"--write-names", names, clean.levels, clean.output});
     EXPECT_EQ(stopped.status, 1);
-    EXPECT_NE(stopped.err.find(clean.level("B/y.col") + ": failed reading 4 Byte from file\n"),
+    EXPECT_NE(stopped.err.find(clean.level("B/y.col") +
+                               ": failed reading 4 Byte from file: the file ends at byte 2, in "
+                               "its header\n"),
               std::string::npos)
         << stopped.err;
     EXPECT_FALSE(std::filesystem::exists(names));
