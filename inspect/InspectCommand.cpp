@@ -80,8 +80,12 @@ std::string drawingPath(const std::string& out, const std::string& file, size_t 
 }
 
 // True when `path` ends in ".col" in any letter case: a collision file's name.
-bool collisionFileName(const std::string& path)
+// Windows drops the dots and spaces that end a name ("x.col." opens x.col).
+bool collisionFileName(std::string path)
 {
+#ifdef _WIN32
+    path.erase(path.find_last_not_of(". ") + 1);
+#endif
     return path.size() >= 4 && path[path.size() - 4] == '.' &&
            (path[path.size() - 3] | 0x20) == 'c' && (path[path.size() - 2] | 0x20) == 'o' &&
            (path[path.size() - 1] | 0x20) == 'l';

@@ -285,6 +285,10 @@ TEST(InspectCommandTest, DrawingOverAFileToInspectIsRefused)
     } cases[] = {
         {"the drawing's name forgotten", {"harbour.col", "dock.col"}, "harbour.col", ""},
         {"a collision file's name in capitals", {"NEW.COL", "a.bin"}, "NEW.COL", ""},
+#ifdef _WIN32
+        {"a collision file's name with the dots Windows drops", {"harbour.col. .", "dock.col"},
+         "harbour.col. .", ""},
+#endif
         {"the file itself", {"a.bin", "a.bin"}, "a.bin", "a.bin"},
         {"one drawing of several", {"out.svg", "a.bin", "out-a.svg"}, "out-a.svg", "out-a.svg"},
         {"a drawing made before a file of its name is read",
