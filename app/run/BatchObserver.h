@@ -51,8 +51,8 @@ public:
     // on beside the conversion may find more.
     virtual void fileStarted(const BatchJob& job, size_t index, size_t total, bool allListed);
     // A failure, a skipped entry or a warning, told as the run comes to it: each
-    // file's in listing order, and the listing's skips first where the run lists
-    // before it converts, else where the listing met them among the files.
+    // file's in listing order, and the listing's skips where the listing met them
+    // among the files (all of them first in a dry run, which only lists).
     virtual void found(const BatchFinding& finding);
     // A long listing is under way: `folders` entered and `sources` found so far.
     // Called after every 1024 folders; on the listing's own thread where the listing

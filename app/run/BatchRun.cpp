@@ -65,7 +65,6 @@ BatchRun::~BatchRun() = default;
 
 std::vector<BatchJob> BatchRun::list()
 {
-    auto start = std::chrono::steady_clock::now();
     SourceListing listing(observer);
     listing.leaveOut(output);
     listed = listing.list(levels);
@@ -77,21 +76,12 @@ std::vector<BatchJob> BatchRun::list()
         jobs.push_back({std::move(source.path), std::move(outputPath), source.id});
         source.folderName = std::string();
     }
-    linksOnTheWay = std::move(listing.linksOnTheWay);
-    listingSeconds = secondsSince(start);
     return jobs;
 }
 
 bool BatchRun::outputFolderExists() const
 {
     return isFolder(output);
-}
-
-BatchSummary BatchRun::convert(const std::vector<BatchJob>& jobs, bool keepGoing,
-                              unsigned workers)
-{
-    ListedJobs all(jobs);
-    return convertListed(all, keepGoing, workers);
 }
 
 // What the listing of listAndConvert() skips waits in the jobs for its place; its
@@ -147,7 +137,6 @@ BatchSummary BatchRun::listAndConvert(bool keepGoing, unsigned workers)
         listAll();
     }
     auto joinLister = [&] {
-        listing.abandoned = true;
         jobs.stopWaiting();
         if (lister.joinable())
             lister.join();
@@ -156,9 +145,12 @@ BatchSummary BatchRun::listAndConvert(bool keepGoing, unsigned workers)
     try {
         summary = convertListed(jobs, keepGoing, workers);
     } catch (...) {
+        listing.abandoned = true;
         joinLister();
         throw;
     }
+    // A run that stopped early still counts every source: the listing goes to its
+    // end, converting and telling nothing more.
     joinLister();
     if (listingFailure)
         std::rethrow_exception(listingFailure);
@@ -172,7 +164,6 @@ BatchSummary BatchRun::listAndConvert(bool keepGoing, unsigned workers)
 
 BatchSummary BatchRun::convertListed(ListedJobs& jobs, bool keepGoing, unsigned workers)
 {
-    auto start = std::chrono::steady_clock::now();
     BatchSummary summary;
     size_t checkNoticesBefore = checkNotices;
     renamesUsed.assign(conversion.renames ? conversion.renames->renames().size() : 0, false);
@@ -240,7 +231,6 @@ BatchSummary BatchRun::convertListed(ListedJobs& jobs, bool keepGoing, unsigned 
     }
     outputSync.reset();
     summary.checkNotices = checkNotices - checkNoticesBefore;
-    summary.seconds = listingSeconds + secondsSince(start);
     return summary;
 }
 

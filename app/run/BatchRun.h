@@ -65,7 +65,8 @@ public:
     // of the folder that directly holds the source, extension "col". Links to folders
     // are followed; a folder that holds itself through a link is not entered again,
     // and the output folder is left out where it lies inside the levels tree. Only
-    // regular files are listed. What is skipped is told to the observer.
+    // regular files are listed. What is skipped is told to the observer. For a
+    // dry run: a conversion lists as it goes (listAndConvert).
     std::vector<BatchJob> list();
 
     // False when the last list() could not open the levels folder.
@@ -74,33 +75,31 @@ public:
     // False when the output folder does not exist (or is no folder).
     bool outputFolderExists() const;
 
-    // How every model of the next convert() is converted (the face light, fitting the
+    // How every model of the next run is converted (the face light, fitting the
     // bounds); the defaults until set.
     void setConversionOptions(const ConversionOptions& options) { conversion = options; }
 
-    // Converts the jobs in order. Each output is written to a temporary file in the
-    // output folder and takes its final name only when the source converted
-    // completely; an output never replaces a source of the run, nor a link that leads
-    // to one or that one was reached through, and a source is read only if it is
-    // still the file the listing found. Stops at the first failure unless
-    // `keepGoing`, and before a file when the observer asks it to stop. First removes
-    // temporaries that an earlier, killed run left behind.
+    // Lists the levels folder as list() does and converts each file as soon as it is
+    // listed: the listing goes on in a thread of its own. The window and the
+    // command-line program both run this.
+    //
+    // Each output is written to a temporary file in the output folder and takes its
+    // final name only when the source converted completely; an output never replaces
+    // a source of the run, nor a link that leads to one or that one was reached
+    // through, and a source is read only if it is still the file the listing found.
+    // Stops at the first failure unless `keepGoing`, and before a file when the
+    // observer asks it to stop. First removes temporaries that an earlier, killed
+    // run left behind.
     //
     // `workers` threads convert files side by side; whatever their number, the
     // outputs are committed and everything is told to the observer on the calling
     // thread, in job order, as one thread would: a file's output appears only once
     // every earlier file is done, and after a failure that stops the run no later
-    // output appears.
-    BatchSummary convert(const std::vector<BatchJob>& jobs, bool keepGoing = false,
-                         unsigned workers = OrderedPool::defaultJobs());
-
-    // list() and convert() at once: the listing goes on in a thread of its own, and
-    // each file starts converting as soon as it is listed. What the listing skips is
-    // told at its place among the files' messages (after those of the files listed
-    // before it), the same at any number of workers. The observer's `listing` is
-    // called on the listing's thread; everything else on the calling thread, as in
-    // convert(). When the run stops early, the listing stops too, and what it skipped
-    // after the last file told is not told.
+    // output appears. What the listing skips is told at its place among the files'
+    // messages (after those of the files listed before it). The observer's `listing`
+    // is called on the listing's thread. When the run stops early, the listing still
+    // goes to its end, so that jobsListed() counts every source below the levels
+    // folder, but what it skipped after the last file told is not told.
     BatchSummary listAndConvert(bool keepGoing = false,
                                 unsigned workers = OrderedPool::defaultJobs());
     // The files the last listAndConvert() listed.
@@ -213,7 +212,6 @@ private:
     // By line of the names file: whether a model of the files converted took it.
     std::vector<bool> renamesUsed;
     bool listed = false;
-    double listingSeconds = 0;
     size_t listedJobs = 0;
     size_t startedTold = 0;                // the last job told to the observer as started
     RsShortage shortage = RsShortage::none; // what made the run go on one file at a time

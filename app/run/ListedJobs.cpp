@@ -27,12 +27,6 @@ struct ListedJobs::Blocks {
 
 ListedJobs::ListedJobs() : blocks(std::make_unique<Blocks>()) {}
 
-ListedJobs::ListedJobs(const std::vector<BatchJob>& all) : fixed(&all)
-{
-    count = all.size();
-    ended = true;
-}
-
 ListedJobs::~ListedJobs() = default;
 
 void ListedJobs::add(BatchJob&& job)
@@ -73,7 +67,7 @@ void ListedJobs::end()
 
 const BatchJob& ListedJobs::at(size_t index) const
 {
-    return fixed ? (*fixed)[index] : blocks->at(index);
+    return blocks->at(index);
 }
 
 const BatchJob* ListedJobs::waitFor(size_t index, unsigned waitRound)

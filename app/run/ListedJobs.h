@@ -22,10 +22,7 @@
 // calling thread that names it): a job listed already is found without the lock.
 class ListedJobs {
 public:
-    // Jobs still to come from a listing.
     ListedJobs();
-    // Jobs listed already, all of them; the vector outlives this.
-    explicit ListedJobs(const std::vector<BatchJob>& all);
     ListedJobs(const ListedJobs&) = delete;
     ListedJobs& operator=(const ListedJobs&) = delete;
     ~ListedJobs();
@@ -79,7 +76,6 @@ private:
     std::mutex lock;
     std::condition_variable grown;
     std::condition_variable caughtUp;
-    const std::vector<BatchJob>* fixed = nullptr;
     std::unique_ptr<Blocks> blocks;
     std::atomic<size_t> count{0};
     std::atomic<bool> ended{false};

@@ -49,6 +49,9 @@ void RunProgress::fileStarted(const BatchJob& job, size_t index, size_t total, b
         // (as Cancel, then close).
         if (parent)
             parent->Enable();
+    } else if (range > dialog->GetRange()) {
+        // The listing goes on beside the run: the files listed so far are the range.
+        dialog->SetRange(range);
     }
     if (!dialog->Update(done, message))
         cancelRequested = true;

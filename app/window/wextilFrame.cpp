@@ -312,10 +312,10 @@ void wextilFrame::convert(const wxString& levels, const wxString& output,
             options.fitBounds = fitBoundsBox->GetValue();
             options.renames = renames;
             batch.setConversionOptions(options);
-            const std::vector<BatchJob> jobs = batch.list();
+            const BatchSummary summary = batch.listAndConvert();
             listed = batch.levelsListed();
             if (listed)
-                report.finished(jobs.size(), jobs.empty() ? BatchSummary() : batch.convert(jobs));
+                report.finished(batch.jobsListed(), summary);
         } catch (...) {
             report.escaped(describeCurrentException());
         }

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -44,6 +45,16 @@ public:
             lostSkips.push_back(line);
     }
     void listing(size_t folders, size_t) override { listingReports.push_back(folders); }
+    void fileStarted(const BatchJob& job, size_t, size_t, bool) override { started.push_back(job); }
+    // Asked once job 0 is listed and before any file converts, then after each file's
+    // output is committed: `beforeFile(n)` runs at the n-th question.
+    bool stopRequested() override
+    {
+        if (beforeFile)
+            beforeFile(asked);
+        ++asked;
+        return false;
+    }
 
     bool noticed(const std::string& part) const
     {
@@ -66,6 +77,9 @@ public:
     std::vector<size_t> listingReports;
     std::vector<std::string> checks;
     std::vector<BatchFinding> findings;
+    std::vector<BatchJob> started; // the files the run converted, in order
+    std::function<void(size_t)> beforeFile;
+    size_t asked = 0;
 };
 
 wxString wx(const std::string& utf8)
@@ -110,7 +124,7 @@ struct Tree {
     {
         BatchRun run(wx(levels()), wx(output()), observer);
         run.setConversionOptions(options);
-        return run.convert(run.list(), keepGoing);
+        return run.listAndConvert(keepGoing);
     }
 
     TempDir dir;
@@ -171,10 +185,9 @@ TEST_F(BatchRunTest, LaterSourceOfTheSameNameReplacesTheEarlierOutputAndSaysSo)
     Tree tree;
     writeFile(tree.level("p/A/x.col"), sourceFile({emptyModel()}));
     writeFile(tree.level("q/A/y.col"), sourceFile({emptyModel(), emptyModel()}));
-    BatchRun run(wx(tree.levels()), wx(tree.output()), tree.observer);
-    std::vector<BatchJob> jobs = run.list();
+    tree.convert();
+    const std::vector<BatchJob>& jobs = tree.observer.started;
     ASSERT_EQ(jobs.size(), 2u);
-    run.convert(jobs);
     size_t lastEntries = jobs[1].source().EndsWith("y.col") ? 2 : 1;
     EXPECT_EQ(readFile(tree.out("A.col")).size(), 108u * lastEntries);
     ASSERT_EQ(tree.observer.notices.size(), 1u);
@@ -243,12 +256,8 @@ TEST_F(BatchRunTest, FailureKeepsEarlierOutputsAndLeavesNothingHalfWritten)
         writeFile(tree.level("C/x.col"), sourceFile({triangleModel()}));
         writeFile(tree.out("B.col"), std::string("earlier output"));
 
-        BatchRun run(wx(tree.levels()), wx(tree.output()), tree.observer);
-        std::vector<BatchJob> jobs = run.list();
-        // Put the failing file in the middle so that one output comes before it.
-        std::sort(jobs.begin(), jobs.end(),
-                  [](const BatchJob& a, const BatchJob& b) { return a.source() < b.source(); });
-        BatchSummary summary = run.convert(jobs, keepGoing);
+        // The listing gives A, B, C: one output comes before the failing file.
+        BatchSummary summary = tree.convert(keepGoing);
 
         EXPECT_EQ(summary.failed, 1u);
         EXPECT_EQ(summary.files, keepGoing ? 2u : 1u);
@@ -272,7 +281,7 @@ TEST_F(BatchRunTest, MissingOutputFolderFailsNamingTheOutputAndCreatesNothing)
     writeFile(tree.level("A/x.col"), sourceFile({emptyModel()}));
     std::string missing = tree.dir / "nowhere";
     BatchRun run(wx(tree.levels()), wx(missing), tree.observer);
-    BatchSummary summary = run.convert(run.list());
+    BatchSummary summary = run.listAndConvert();
     EXPECT_EQ(summary.failed, 1u);
     EXPECT_EQ(tree.observer.failures,
               std::vector<std::string>{tree.level("A/x.col") + ": failed to open file " +
@@ -288,7 +297,7 @@ TEST_F(BatchRunTest, OutputFolderThatIsAFileFailsCleanly)
     std::string notAFolder = tree.dir / "file";
     writeFile(notAFolder, std::string("x"));
     BatchRun run(wx(tree.levels()), wx(notAFolder), tree.observer);
-    EXPECT_EQ(run.convert(run.list()).failed, 1u);
+    EXPECT_EQ(run.listAndConvert().failed, 1u);
     ASSERT_EQ(tree.observer.failures.size(), 1u);
     EXPECT_NE(tree.observer.failures[0].find("failed to open file"), std::string::npos);
     EXPECT_EQ(readFile(notAFolder), std::vector<uint8_t>{'x'});
@@ -302,39 +311,46 @@ TEST_F(BatchRunTest, FilesThatChangeBetweenListingAndReadingFailNamingTheFile)
         Tree tree;
         std::string source = tree.level("A/x.col");
         writeFile(source, sourceFile({triangleModel()}));
-        BatchRun run(wx(tree.levels()), wx(tree.output()), tree.observer);
-        std::vector<BatchJob> jobs = run.list();
-        ASSERT_EQ(jobs.size(), 1u);
-
         std::string expected;
-        if (change == vanish) {
-            std::remove(source.c_str());
-            expected = ": failed to open file " + source + " for binary reading: " +
-                       missingFileReason();
-        } else if (change == shrink) {
-            std::filesystem::resize_file(source, 50);
-            expected = ": failed reading 4 Byte from file: the file ends at byte 50, inside model 0 "
-                       "\"tri\"";
-        } else if (change == replacedByAnother) {
-            // Another file, valid and as long, takes the name: it was not listed.
-            writeFile(tree.level("A/other"), sourceFile({triangleModel(2)}));
-            std::filesystem::rename(tree.level("A/other"), source);
-            expected = ": file " + source + " changed since it was listed";
-        } else if (change == outputVanishes) {
-            std::filesystem::remove(tree.output());
-            expected = ": failed to open file " + tree.out("A.col") + " for binary writing: " +
-                       missingFolderReason();
-        } else {
-#ifdef _WIN32
-            continue; // no named pipes in Windows folders
-#else
-            // Opening a named pipe for reading would wait for a writer for ever.
-            ::unlink(source.c_str());
-            ASSERT_EQ(::mkfifo(source.c_str(), 0644), 0);
-            expected = ": file " + source + " is not a regular file";
+        // The run asks whether to stop once the file is listed, before it reads it.
+        auto changeIt = [&] {
+            if (change == vanish) {
+                std::remove(source.c_str());
+                expected = ": failed to open file " + source + " for binary reading: " +
+                           missingFileReason();
+            } else if (change == shrink) {
+                std::filesystem::resize_file(source, 50);
+                expected = ": failed reading 4 Byte from file: the file ends at byte 50, inside "
+                           "model 0 \"tri\"";
+            } else if (change == replacedByAnother) {
+                // Another file, valid and as long, takes the name: it was not listed.
+                writeFile(tree.level("A/other"), sourceFile({triangleModel(2)}));
+                std::filesystem::rename(tree.level("A/other"), source);
+                expected = ": file " + source + " changed since it was listed";
+            } else if (change == outputVanishes) {
+                std::filesystem::remove(tree.output());
+                expected = ": failed to open file " + tree.out("A.col") + " for binary writing: " +
+                           missingFolderReason();
+            } else {
+#ifndef _WIN32
+                // Opening a named pipe for reading would wait for a writer for ever.
+                ::unlink(source.c_str());
+                ASSERT_EQ(::mkfifo(source.c_str(), 0644), 0);
+                expected = ": file " + source + " is not a regular file";
 #endif
-        }
-        EXPECT_EQ(run.convert(jobs).failed, 1u);
+            }
+        };
+#ifdef _WIN32
+        if (change == becomesPipe)
+            continue; // no named pipes in Windows folders
+#endif
+        tree.observer.beforeFile = [&](size_t file) {
+            if (file == 0)
+                changeIt();
+        };
+        BatchSummary summary = tree.convert();
+        EXPECT_EQ(tree.observer.asked, 1u);
+        EXPECT_EQ(summary.failed, 1u);
         EXPECT_EQ(tree.observer.failures, std::vector<std::string>{source + expected});
         EXPECT_TRUE(folderEntries(tree.output()).empty());
     }
@@ -366,14 +382,13 @@ TEST_F(BatchRunTest, LinkLoopsAndPipesAreSkippedWithANotice)
     ASSERT_EQ(::mkfifo(tree.level("A/pipe.col").c_str(), 0644), 0);
     ASSERT_EQ(::symlink("x.col", tree.level("A/link.col").c_str()), 0);
 
-    BatchRun run(wx(tree.levels()), wx(tree.output()), tree.observer);
-    std::vector<BatchJob> jobs = run.list();
     // x.col once, and the link to it: a link to a regular file is a source too.
-    ASSERT_EQ(jobs.size(), 2u);
+    BatchRun run(wx(tree.levels()), wx(tree.output()), tree.observer);
+    EXPECT_EQ(run.listAndConvert().files, 2u);
+    EXPECT_EQ(run.jobsListed(), 2u);
     EXPECT_TRUE(tree.observer.noticed(tree.level("A/pipe.col") + ": skipped: not a regular file"));
     EXPECT_TRUE(tree.observer.noticed(tree.level("A/up") + ": skipped: this folder holds itself through a link"));
     EXPECT_TRUE(tree.observer.noticed(tree.level("A/again") + ": skipped: this folder holds itself"));
-    EXPECT_EQ(run.convert(jobs).files, 2u);
 #endif
 }
 
@@ -576,9 +591,17 @@ TEST_F(BatchRunTest, RefusalNamingTheModelIsAFailureWhateverTheName)
 TEST_F(BatchRunTest, UnreadableLevelsFolderIsReported)
 {
     Tree tree;
-    BatchRun run(wx(tree.dir / "missing"), wx(tree.output()), tree.observer);
-    EXPECT_TRUE(run.list().empty());
-    EXPECT_FALSE(run.levelsListed());
+    for (bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "conversion");
+        BatchRun run(wx(tree.dir / "missing"), wx(tree.output()), tree.observer);
+        if (dryRun) {
+            EXPECT_TRUE(run.list().empty());
+        } else {
+            EXPECT_EQ(run.listAndConvert().files, 0u);
+            EXPECT_EQ(run.jobsListed(), 0u);
+        }
+        EXPECT_FALSE(run.levelsListed());
+    }
 }
 
 // An output folder that holds sources (the levels folder itself, or a hard link to a
@@ -610,7 +633,7 @@ TEST_F(BatchRunTest, NeverWritesOverItsOwnSource)
             ASSERT_NO_THROW(std::filesystem::create_hard_link(dir / c.source, dir / "out/A.col"));
         }
         BatchRun run(dir / c.levels, dir / c.output, observer);
-        BatchSummary summary = run.convert(run.list(), true);
+        BatchSummary summary = run.listAndConvert(true);
 
         EXPECT_GE(summary.failed, 1u);
         EXPECT_EQ(readFile(dir / c.source), bytes);
@@ -683,7 +706,7 @@ TEST_F(BatchRunTest, LinkAtAnOutputNameOnTheWayToASourceStays)
             std::filesystem::create_directories(dir / c.output);
             RecordingObserver observer;
             BatchRun run(dir / c.levels, dir / c.output, observer);
-            BatchSummary summary = run.convert(run.list(), true, workers);
+            BatchSummary summary = run.listAndConvert(true, workers);
 
             std::vector<std::string> expected;
             for (const std::string& failure : c.failures) {
@@ -733,10 +756,15 @@ TEST_F(BatchRunTest, ListsEachFolderInTheByteOrderOfItsNames)
     for (const Made& file : made)
         writeFile(tree.level(file.name),
                   sourceFile(std::vector<SourceModel>(file.models, emptyModel())));
+    // The dry run's listing and the conversion's give the same order.
+    BatchRun dry(wx(tree.levels()), wx(tree.output()), tree.observer);
+    std::vector<std::string> dryListed;
+    for (const BatchJob& job : dry.list())
+        dryListed.push_back(job.sourcePath);
     BatchRun run(wx(tree.levels()), wx(tree.output()), tree.observer);
-    std::vector<BatchJob> jobs = run.list();
+    const size_t converted = run.listAndConvert().files;
     std::vector<std::string> listed;
-    for (const BatchJob& job : jobs)
+    for (const BatchJob& job : tree.observer.started)
         listed.push_back(job.sourcePath);
     std::vector<std::string> expected;
     for (const char* name : {"Alpha/Sub/x.col", "Alpha/a.col", "Alpha/b.col", "Alpha/x.col",
@@ -744,10 +772,11 @@ TEST_F(BatchRunTest, ListsEachFolderInTheByteOrderOfItsNames)
                              "z.col"})
         expected.push_back(tree.level(name));
     EXPECT_EQ(listed, expected);
+    EXPECT_EQ(dryListed, expected);
 
     // Of the three sources of Alpha.col, Alpha/x.col comes last and wins; of L.col's
     // two, z.col.
-    EXPECT_EQ(run.convert(jobs).files, jobs.size());
+    EXPECT_EQ(converted, expected.size());
     EXPECT_EQ(readFile(tree.out("Alpha.col")).size(), 3 * 108u);
     EXPECT_EQ(tree.observer.notices,
               (std::vector<std::string>{
@@ -774,12 +803,11 @@ TEST_F(BatchRunTest, LeavesTheOutputFolderInsideTheLevelsOut)
         SCOPED_TRACE(runNumber);
         RecordingObserver observer;
         BatchRun run(dir / "L", dir / "L/out", observer);
-        std::vector<BatchJob> jobs = run.list();
-        ASSERT_EQ(jobs.size(), 1u);
-        EXPECT_EQ(jobs[0].sourcePath, dir / "L/A/x.col");
+        EXPECT_EQ(run.listAndConvert().files, 1u);
+        ASSERT_EQ(observer.started.size(), 1u);
+        EXPECT_EQ(observer.started[0].sourcePath, dir / "L/A/x.col");
         EXPECT_EQ(observer.noticeCount("skipped: this is the output folder"), 1u);
         EXPECT_TRUE(observer.lostSkips.empty());
-        EXPECT_EQ(run.convert(jobs).files, 1u);
         EXPECT_EQ(folderEntries(dir / "L/out"), std::vector<std::string>{"A.col"});
         EXPECT_EQ(readFile(dir / "L/out/A.col").size(), 136u);
     }
@@ -803,13 +831,12 @@ TEST_F(BatchRunTest, FolderBeyondTheLongestPathIsALostSkip)
 
     RecordingObserver observer;
     BatchRun run(dir / "L", dir / "out", observer);
-    std::vector<BatchJob> jobs = run.list();
-    ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_EQ(jobs[0].sourcePath, shallow + "/near.col");
+    EXPECT_EQ(run.listAndConvert().files, 1u);
+    ASSERT_EQ(observer.started.size(), 1u);
+    EXPECT_EQ(observer.started[0].sourcePath, shallow + "/near.col");
     ASSERT_EQ(observer.lostSkips.size(), 1u);
     EXPECT_NE(observer.lostSkips[0].find("File name too long"), std::string::npos)
         << observer.lostSkips[0];
-    EXPECT_EQ(run.convert(jobs).files, 1u);
     removeDeepTree(dir / "L");
 #endif
 }
@@ -824,8 +851,7 @@ TEST_F(BatchRunTest, FolderReachedAgainThroughALinkIsListedAgain)
     Tree tree;
     writeFile(tree.level("harbour/x.col"), sourceFile({emptyModel()}));
     ASSERT_EQ(::symlink("harbour", tree.level("backup_link").c_str()), 0);
-    BatchRun run(wx(tree.levels()), wx(tree.output()), tree.observer);
-    EXPECT_EQ(run.convert(run.list()).files, 2u);
+    EXPECT_EQ(tree.convert().files, 2u);
     EXPECT_EQ(folderEntries(tree.output()),
               (std::vector<std::string>{"backup_link.col", "harbour.col"}));
     EXPECT_TRUE(tree.observer.notices.empty()) << testing::PrintToString(tree.observer.notices);
@@ -849,18 +875,17 @@ TEST_F(BatchRunTest, OutputsLandingOnOneFileAreToldAsReplaced)
     Tree tree;
     writeFile(tree.level("A/x.col"), sourceFile({emptyModel()}));
     writeFile(tree.level("B/x.col"), sourceFile({emptyModel(), emptyModel()}));
-    BatchRun run(wx(tree.levels()), wx(tree.output()), tree.observer);
-    std::vector<BatchJob> jobs = run.list();
-    ASSERT_EQ(jobs.size(), 2u);
-    // Both land on out/A.col, as A.col and a.col do where names fold.
-    jobs[0].outputPath = tree.out("A.col");
-    jobs[1].outputPath = tree.output() + "/./A.col";
-    EXPECT_EQ(run.convert(jobs).files, 2u);
-    EXPECT_EQ(folderEntries(tree.output()), std::vector<std::string>{"A.col"});
+    // Once A.col is committed, B.col is made a second name of it, as A.col and a.col
+    // are one file where names fold: B/x.col's output lands on A/x.col's.
+    tree.observer.beforeFile = [&](size_t file) {
+        if (file == 1)
+            std::filesystem::create_hard_link(tree.out("A.col"), tree.out("B.col"));
+    };
+    EXPECT_EQ(tree.convert().files, 2u);
+    EXPECT_EQ(readFile(tree.out("B.col")).size(), 2 * 108u);
     ASSERT_EQ(tree.observer.notices.size(), 1u);
-    EXPECT_EQ(tree.observer.notices[0], jobs[1].source().utf8_string() + ": replaced " +
-                                            jobs[1].outputPath + ", converted before from " +
-                                            jobs[0].source().utf8_string());
+    EXPECT_EQ(tree.observer.notices[0], tree.level("B/x.col") + ": replaced " + tree.out("B.col") +
+                                            ", converted before from " + tree.level("A/x.col"));
 }
 
 // File names are bytes: a name that is no UTF-8 is opened by its bytes, its output
@@ -877,11 +902,10 @@ TEST_F(BatchRunTest, NamesThatAreNotUtf8Convert)
     std::filesystem::create_directory(dir / "out");
     RecordingObserver observer;
     BatchRun run(levels, dir / "out", observer);
-    std::vector<BatchJob> jobs = run.list();
+    BatchSummary summary = run.listAndConvert();
     ASSERT_TRUE(run.levelsListed());
-    ASSERT_EQ(jobs.size(), 2u);
-    EXPECT_EQ(jobs[1].source().utf8_string(), dir / "bad\xef\xbf\xbd/y\xef\xbf\xbd.col");
-    BatchSummary summary = run.convert(jobs);
+    ASSERT_EQ(observer.started.size(), 2u);
+    EXPECT_EQ(observer.started[1].source().utf8_string(), dir / "bad\xef\xbf\xbd/y\xef\xbf\xbd.col");
     EXPECT_EQ(summary.files, 2u);
     EXPECT_TRUE(observer.failures.empty()) << testing::PrintToString(observer.failures);
     EXPECT_EQ(folderEntries(dir / "out"), (std::vector<std::string>{"Z\xfe.col", "bad\xff.col"}));
@@ -896,7 +920,7 @@ TEST_F(BatchRunTest, LongListingReportsProgress)
     for (int i = 0; i < 2100; ++i)
         std::filesystem::create_directory(tree.level(std::to_string(i)));
     BatchRun run(wx(tree.levels()), wx(tree.output()), tree.observer);
-    EXPECT_TRUE(run.list().empty());
+    EXPECT_EQ(run.listAndConvert().files, 0u);
     EXPECT_EQ(tree.observer.listingReports, (std::vector<size_t>{1024, 2048}));
 }
 
@@ -926,7 +950,8 @@ TEST_F(BatchRunTest, LevelsFolderNamedAfterTheFolderReallyMeant)
         ASSERT_EQ(::symlink("../real/deep", (dir / "L/sub/link").c_str()), 0);
         RecordingObserver observer;
         BatchRun run(dir / c.levels, dir / "out", observer);
-        std::vector<BatchJob> jobs = run.list();
+        run.listAndConvert(true);
+        const std::vector<BatchJob>& jobs = observer.started;
         ASSERT_FALSE(jobs.empty());
         EXPECT_EQ(jobs.back().outputPath, dir / "out" + "/" + c.output);
     }
@@ -994,8 +1019,9 @@ public:
     void fileStarted(const BatchJob& job, size_t index, size_t total, bool) override
     {
         ++started;
-        record("started " + std::to_string(index) + "/" + std::to_string(total) + " " +
-               job.source().utf8_string());
+        // The files listed so far depend on how far the listing beside the run got.
+        EXPECT_GT(total, index);
+        record("started " + std::to_string(index) + " " + job.source().utf8_string());
     }
     void found(const BatchFinding& finding) override
     {
@@ -1044,9 +1070,8 @@ RunRecord recordRun(const std::string& levels, const std::string& output, unsign
     std::filesystem::create_directories(output);
     SequenceObserver observer(output, stopAfter);
     BatchRun run(levels, output, observer);
-    std::vector<BatchJob> jobs = run.list();
     RunRecord record;
-    record.summary = run.convert(jobs, keepGoing, workers);
+    record.summary = run.listAndConvert(keepGoing, workers);
     record.lines = observer.lines;
     for (const std::string& name : folderEntries(output))
         record.outputs[name] = readFile(output + "/" + name);

@@ -841,7 +841,11 @@ TEST_F(wextilFrameTest, CancelKeepsTheFileBeingWrittenAndWritesNoOther)
     ShownResult result = clickExpectingResult();
 
     EXPECT_TRUE(pressCancel.done);
-    EXPECT_TRUE(pressCancel.message.StartsWith("Converting file 1 of 3:\n"))
+    // The listing goes on beside the conversion: at the first file it may not have
+    // reached the last folder yet.
+    EXPECT_TRUE(pressCancel.message.StartsWith("Converting file 1 of 3:\n") ||
+                pressCancel.message.StartsWith("Converting file 1 of 1 listed so far:\n") ||
+                pressCancel.message.StartsWith("Converting file 1 of 2 listed so far:\n"))
         << pressCancel.message.utf8_string();
     EXPECT_EQ(result.headline, "Cancelled: 1 file converted before the stop.");
     EXPECT_EQ(result.counts, "1 of 3 files converted, 1 model, 0 failed, 0 skipped, 0 warnings, "
