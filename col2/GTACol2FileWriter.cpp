@@ -62,11 +62,23 @@ private:
     uint32_t byteCount;
 };
 
-// Each section advances the running offset by the bytes its part will store.
-ColDataHeader buildHeader(const ColModel& model)
+// The sections of one entry in file order, each a part that knows the bytes it
+// stores: the header's offsets are taken from those sizes as the parts are laid
+// down, so that the header and the bytes written follow one layout.
+struct EntrySections {
+    const SerializableObject& spheres;
+    const SerializableObject& boxes;
+    const SerializableObject& vertices;
+    const SerializableObject& padding;
+    const SerializableObject& faceGroups;
+    const SerializableObject& faceGroupCount;
+    const SerializableObject& faces;
+};
+
+ColDataHeader buildHeader(const ColModel& model, const EntrySections& sections)
 {
-    const uint32_t S = model.spheres.count, B = model.boxes.count, V = model.vertices.count,
-                   F = model.faces.count, G = model.faceGroups.count;
+    const uint32_t S = model.spheres.count, B = model.boxes.count, F = model.faces.count,
+                   G = model.faceGroups.count;
     ColDataHeader header;
     header.version = '2';
     header.block.boundingBox = model.boundingBox;
@@ -74,28 +86,26 @@ ColDataHeader buildHeader(const ColModel& model)
 
     uint32_t p = firstSectionOffset;
     header.block.sphereCount = static_cast<uint16_t>(S);
-    if (S > 0) {
+    if (S > 0)
         header.block.sphereOffset = p;
-        p += sizeof(ColObject<Sphere>) * S;
-    }
+    p += sections.spheres.byteSize();
     header.block.boxCount = static_cast<uint16_t>(B);
-    if (B > 0) {
+    if (B > 0)
         header.block.boxOffset = p;
-        p += sizeof(ColObject<Box>) * B;
-    }
+    p += sections.boxes.byteSize();
     if (F > 0) {
         header.block.faceCount = static_cast<uint16_t>(F);
         header.block.vertexOffset = p;
-        p += sizeof(FixPointVector<3, 128>) * V + OptionalPadding(V % 2 != 0).byteSize();
         header.block.flags = ColDataHeader::notEmpty;
-        if (G > 0) {
-            p += sizeof(FaceGroup) * G + GTACol2FileWriter::FaceGroupCount(G).byteSize();
+        if (G > 0)
             header.block.flags |= ColDataHeader::hasFaceGroups;
-        }
-        header.block.faceOffset = p;
     } else if (S > 0 || B > 0) {
         header.block.flags = ColDataHeader::notEmpty;
     }
+    p += sections.vertices.byteSize() + sections.padding.byteSize() +
+         sections.faceGroups.byteSize() + sections.faceGroupCount.byteSize();
+    if (F > 0)
+        header.block.faceOffset = p;
     return header;
 }
 
@@ -137,7 +147,8 @@ void GTACol2FileWriter::writeModel(const ColModel& model)
     OptionalPadding padding(model.vertices.count % 2 != 0);
     FaceGroupCount faceGroupCount(model.faceGroups.count);
 
-    ColDataHeader header = buildHeader(model);
+    ColDataHeader header = buildHeader(
+        model, {spheres, boxes, vertices, padding, faceGroups, faceGroupCount, faces});
     PtrArray<SerializableObject> parts{&header,     &spheres,        &boxes, &vertices,
                                        &padding,    &faceGroups,     &faceGroupCount,
                                        &faces};
