@@ -7,34 +7,24 @@
 
 #include <wx/translation.h>
 
+#include "CommittedOutputs.h"
 #include "ErrorText.h"
 #include "FileNames.h"
-#include "LinkChain.h"
 #include "ListedJobs.h"
-#include "ModelReadAhead.h"
 #include "OutputFile.h"
+#include "OutputFindings.h"
 #include "OutputSync.h"
-#include "SourceFile.h"
+#include "ReplacementRules.h"
+#include "RunSettings.h"
+#include "SourceConversion.h"
 #include "SourceListing.h"
-#include "WriteBehindStream.h"
-#include "col2/GTACol2FileWriter.h"
-#include "collision/ColModelChecks.h"
 #include "collision/ModelRenames.h"
-#include "collision/VXColFileReader.h"
-#include "serial/RsFileStream.h"
-#include "serial/RsString.h"
 
 namespace {
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-bool byFile(const std::pair<FileId, size_t>& a, const std::pair<FileId, size_t>& b)
-{
-    return a.first.device != b.first.device ? a.first.device < b.first.device
-                                            : a.first.index < b.first.index;
 }
 
 } // namespace
@@ -84,6 +74,22 @@ bool BatchRun::outputFolderExists() const
     return isFolder(output);
 }
 
+struct BatchRun::Run {
+    Run(BatchObserver& observer, const std::string& output, bool goOnPastFailures)
+        : findings(observer, output), keepGoing(goOnPastFailures)
+    {
+    }
+    ListedJobs jobs;
+    ReplacementRules rules;
+    OutputFindings findings;
+    // By line of the names file: whether a model of the files converted took it.
+    std::vector<bool> renamesUsed;
+    CommittedOutputs committed;
+    std::unique_ptr<OutputSync> outputSync;
+    const bool keepGoing;
+    BatchSummary summary;
+};
+
 // What the listing of listAndConvert() skips waits in the jobs for its place; its
 // progress goes straight to the run's observer.
 class BatchRun::ListingRecorder final : public BatchObserver {
@@ -103,7 +109,8 @@ private:
 BatchSummary BatchRun::listAndConvert(bool keepGoing, unsigned workers)
 {
     auto start = std::chrono::steady_clock::now();
-    ListedJobs jobs;
+    Run run(observer, output, keepGoing);
+    ListedJobs& jobs = run.jobs;
     ListingRecorder recorder(jobs, observer);
     SourceListing listing(recorder);
     listing.leaveOut(output);
@@ -111,7 +118,7 @@ BatchSummary BatchRun::listAndConvert(bool keepGoing, unsigned workers)
     // before it tries again.
     listing.whenShort = [&] {
         jobs.waitUntilHandedBack();
-        closeCommitted();
+        run.committed.close();
     };
     listing.sink = [&](SourceListing::Source&& source) {
         std::string outputPath = joinPath(output, source.folderName + ".col");
@@ -122,7 +129,7 @@ BatchSummary BatchRun::listAndConvert(bool keepGoing, unsigned workers)
         try {
             listed = listing.list(levels);
             // Read once the jobs have ended, which orders it before every reader.
-            linksOnTheWay = std::move(listing.linksOnTheWay);
+            run.rules.setLinksOnTheWay(std::move(listing.linksOnTheWay));
         } catch (...) {
             listingFailure = std::current_exception();
         }
@@ -141,9 +148,8 @@ BatchSummary BatchRun::listAndConvert(bool keepGoing, unsigned workers)
         if (lister.joinable())
             lister.join();
     };
-    BatchSummary summary;
     try {
-        summary = convertListed(jobs, keepGoing, workers);
+        convertListed(run, workers);
     } catch (...) {
         listing.abandoned = true;
         joinLister();
@@ -158,22 +164,19 @@ BatchSummary BatchRun::listAndConvert(bool keepGoing, unsigned workers)
     listedJobs = jobs.listedSoFar(allListed);
     // The listing went on while the files converted: the run took the time since its
     // start, not the two added.
-    summary.seconds = secondsSince(start);
-    return summary;
+    run.summary.seconds = secondsSince(start);
+    return run.summary;
 }
 
-BatchSummary BatchRun::convertListed(ListedJobs& jobs, bool keepGoing, unsigned workers)
+void BatchRun::convertListed(Run& run, unsigned workers)
 {
-    BatchSummary summary;
-    size_t checkNoticesBefore = checkNotices;
-    renamesUsed.assign(conversion.renames ? conversion.renames->renames().size() : 0, false);
-    written.clear();
-    sources.clear();
-    sourcesKnown = false;
+    ListedJobs& jobs = run.jobs;
+    BatchSummary& summary = run.summary;
+    run.renamesUsed.assign(conversion.renames ? conversion.renames->renames().size() : 0, false);
     const bool anyJob = jobs.waitFor(0) != nullptr;
     if (anyJob)
         removeAbandonedTemporaries(output);
-    outputSync = std::make_unique<OutputSync>(output);
+    run.outputSync = std::make_unique<OutputSync>(output);
 
     if (anyJob && observer.stopRequested()) {
         summary.stopped = true;
@@ -184,11 +187,11 @@ BatchSummary BatchRun::convertListed(ListedJobs& jobs, bool keepGoing, unsigned 
         // is dropped (the pool destroys their outputs unseen), and the run goes on
         // from that file one file at a time, on this thread, so that what it writes
         // and tells is the same at any number of workers.
+        const RunSettings asked = RunSettings::forPass(workers, OrderedPool::Single::onWorker);
         Interruption stop;
         size_t from = 0;
         do {
-            stop = convertFrom(jobs, from, workers, OrderedPool::Single::onWorker, keepGoing,
-                               summary);
+            stop = convertFrom(run, from, asked);
             // With nothing in flight the listing has what it would have on its own.
             if (stop.why == Interruption::listing)
                 jobs.waitForEnd();
@@ -207,19 +210,19 @@ BatchSummary BatchRun::convertListed(ListedJobs& jobs, bool keepGoing, unsigned 
                 shortNote.aboutRun = true;
                 observer.found(shortNote);
             }
-            convertFrom(jobs, from, 1, OrderedPool::Single::onCallingThread, keepGoing, summary);
+            const RunSettings alone =
+                RunSettings::forPass(1, OrderedPool::Single::onCallingThread);
+            convertFrom(run, from, alone);
         }
     }
-    written.clear();
-    sources = {};
     // Only a run that converted every file knows that no model has a name.
     if (!summary.stopped && summary.failed == 0)
-        reportUnusedRenames();
+        reportUnusedRenames(run.renamesUsed);
 
     // Before the run reports its outputs as written, they are on the disk.
     if (summary.files > 0) {
         try {
-            outputSync->finish();
+            run.outputSync->finish();
         } catch (...) {
             ++summary.failed;
             BatchFinding failure;
@@ -229,25 +232,16 @@ BatchSummary BatchRun::convertListed(ListedJobs& jobs, bool keepGoing, unsigned 
             observer.found(failure);
         }
     }
-    outputSync.reset();
-    summary.checkNotices = checkNotices - checkNoticesBefore;
-    return summary;
+    run.outputSync.reset();
+    summary.checkNotices = run.findings.checkNotices();
 }
 
-BatchRun::Interruption BatchRun::convertFrom(ListedJobs& jobs, size_t first, unsigned workers,
-                                             OrderedPool::Single single, bool keepGoing,
-                                             BatchSummary& summary)
+BatchRun::Interruption BatchRun::convertFrom(Run& run, size_t first, const RunSettings& settings)
 {
+    ListedJobs& jobs = run.jobs;
     Interruption stop;
-    OrderedPool pool(workers, single);
-    // Every job but the one on the calling thread may fail only because others held
-    // what it lacked.
-    const bool mayRedo = single == OrderedPool::Single::onWorker || workers > 1;
-    restartForListing = mayRedo;
-    closeOnWorkers = mayRedo && OutputFile::replaceableWhileOpen;
-    writebackAsWritten = workers > 1;
-    // One worker has the cores to itself: its large outputs are written beside it.
-    writeBehind = workers == 1 && single == OrderedPool::Single::onWorker;
+    OrderedPool pool(settings.workers, settings.single);
+    const SourceConversion convertingOne(settings, conversion, *run.outputSync, run.committed);
     // A file's conversion reads its source alone, and every output is committed at
     // its turn on this thread: no job needs to wait for another, not even one of the
     // same output name. The jobs go on until the listing ends.
@@ -258,20 +252,20 @@ BatchRun::Interruption BatchRun::convertFrom(ListedJobs& jobs, size_t first, uns
         [&](size_t i) {
             const BatchJob* job = jobs.waitFor(first + i, round);
             if (!job) {
-                FileResult past;
+                ConvertedFile past;
                 past.pastTheLast = true;
                 return past;
             }
-            return convertFile(*job);
+            return convertingOne.convert(*job);
         },
-        [&](size_t i, FileResult& result) {
-            if (result.pastTheLast) {
+        [&](size_t i, ConvertedFile& file) {
+            if (file.pastTheLast) {
                 tellSkips(jobs, first + i);
                 return false;
             }
             Turn turn = Turn::stop;
             try {
-                turn = deliver(jobs, first + i, result, keepGoing, mayRedo, summary);
+                turn = deliver(run, first + i, file, convertingOne);
             } catch (...) {
                 jobs.stopWaiting();
                 throw;
@@ -290,9 +284,7 @@ BatchRun::Interruption BatchRun::convertFrom(ListedJobs& jobs, size_t first, uns
             return turn == Turn::goOn;
         });
     // What no worker closed any more.
-    closeCommitted();
-    closeOnWorkers = false;
-    restartForListing = false;
+    run.committed.close();
     return stop;
 }
 
@@ -302,9 +294,11 @@ void BatchRun::tellSkips(ListedJobs& jobs, size_t index)
         observer.found(skip);
 }
 
-BatchRun::Turn BatchRun::deliver(ListedJobs& jobs, size_t index, FileResult& result,
-                                 bool keepGoing, bool mayRedo, BatchSummary& summary)
+BatchRun::Turn BatchRun::deliver(Run& run, size_t index, ConvertedFile& file,
+                                 const SourceConversion& convertingOne)
 {
+    ListedJobs& jobs = run.jobs;
+    BatchSummary& summary = run.summary;
     const BatchJob& job = jobs.at(index);
     // A file done again one at a time was told as started already.
     if (startedTold != index) {
@@ -319,15 +313,15 @@ BatchRun::Turn BatchRun::deliver(ListedJobs& jobs, size_t index, FileResult& res
     FileId replacedId;
     bool replaced = false;
     try {
-        if (result.failure)
-            std::rethrow_exception(result.failure);
-        replaced = commitFile(jobs, job, result, replacedId);
+        if (file.failure)
+            std::rethrow_exception(file.failure);
+        replaced = commitFile(run, job, file, convertingOne, replacedId);
         failed = false;
     } catch (const ListingUnfinished&) {
         return Turn::awaitListing;
     } catch (...) {
         RsShortage lacking = shortageOfCurrentException();
-        if (mayRedo && lacking != RsShortage::none) {
+        if (convertingOne.settings.mayRedo && lacking != RsShortage::none) {
             shortage = lacking;
             return Turn::redoOneAtATime;
         }
@@ -341,26 +335,22 @@ BatchRun::Turn BatchRun::deliver(ListedJobs& jobs, size_t index, FileResult& res
         finding.source = job.source();
         finding.text = failure;
         observer.found(finding);
-        if (!keepGoing)
+        if (!run.keepGoing)
             return Turn::stop;
     } else {
         ++summary.files;
-        summary.models += result.models;
-        summary.bytesWritten += result.bytesWritten;
-        summary.renamedModels += result.changed.renamedModels;
-        for (size_t i = 0; i < result.changed.renamesUsed.size(); ++i)
-            if (result.changed.renamesUsed[i])
-                renamesUsed[i] = true;
-        tellLosses(job, result);
-        reportChecks(job, result.checks);
-        auto earlier = replaced ? written.find(replacedId) : written.end();
-        if (earlier != written.end()) {
-            warn(job, wxString::Format(_("replaced %s, converted before from %s"), job.output(),
-                                       jobs.at(earlier->second).source()),
-                 _("the name of an earlier output"));
-            written.erase(earlier);
-        }
-        written[result.writtenId] = index;
+        summary.models += file.models;
+        summary.bytesWritten += file.bytesWritten;
+        summary.renamedModels += file.changed.renamedModels;
+        for (size_t i = 0; i < file.changed.renamesUsed.size(); ++i)
+            if (file.changed.renamesUsed[i])
+                run.renamesUsed[i] = true;
+        run.findings.tell(job, file);
+        const size_t earlier =
+            replaced ? run.rules.earlierOutput(replacedId) : ReplacementRules::none;
+        if (earlier != ReplacementRules::none)
+            run.findings.tellReplaced(job, jobs.at(earlier));
+        run.rules.written(file.writtenId, index);
     }
     // A listing that ran short waits for this, and may list the next file then.
     jobs.handedBack(index + 1);
@@ -371,273 +361,29 @@ BatchRun::Turn BatchRun::deliver(ListedJobs& jobs, size_t index, FileResult& res
     return Turn::goOn;
 }
 
-void BatchRun::closeCommitted() const
+bool BatchRun::commitFile(Run& run, const BatchJob& job, ConvertedFile& file,
+                          const SourceConversion& convertingOne, FileId& replacedId)
 {
-    std::vector<Committed> closing;
-    {
-        std::lock_guard<std::mutex> hold(committedLock);
-        closing.swap(committed);
-    }
-}
-
-BatchRun::FileResult BatchRun::convertFile(const BatchJob& job) const
-{
-    closeCommitted();
-    FileResult result;
-    // Lives into the handler below: a write it made first may be the failure.
-    std::unique_ptr<WriteBehindStream> behind;
-    try {
-        // The source is opened and its `limit` field read before any output exists.
-        uint64_t size = 0;
-        FILE* opened = openSourceFile(job.sourcePath, job.sourceId, size);
-        RsFileInStream source(opened, job.sourcePath.c_str(), size);
-        VXColFileReader reader(source, conversion);
-        reader.renameFor(job.outputPath.substr(job.outputPath.find_last_of("/\\") + 1));
-
-        result.outputFile = std::make_unique<OutputFile>(job.outputPath);
-        // The buffer depends on the source alone, so that the same writes reach the
-        // file system, and fail alike, at any number of jobs.
-        const bool large = size >= WriteBehindStream::pieceSize;
-        result.stream = std::make_unique<RsFileOutStream>(
-            result.outputFile->handle(),
-            large ? RsFileStream::largeOutBufferSize : RsFileStream::adoptedOutBufferSize);
-        std::unique_ptr<ModelReadAhead> ahead;
-        if (writeBehind && large) {
-            try {
-                behind = std::make_unique<WriteBehindStream>(*result.stream, *result.outputFile);
-                ahead = std::make_unique<ModelReadAhead>(reader);
-            } catch (const std::system_error&) {
-                // No thread to spare: the file is read or written from here.
-            }
-        }
-        auto readNext = [&](ColModel& model) {
-            return ahead ? ahead->next(model) : reader.readNext(model);
-        };
-        GTACol2FileWriter writer(behind ? static_cast<RsOutStream&>(*behind) : *result.stream);
-        ColModel model;
-        if (!conversion.fitBounds)
-            result.checks.boundsRemedy =
-                "--fit-bounds (or the check box \"Fit bounds to the geometry\") grows them";
-        uint64_t writebackStarted = 0;
-        while (readNext(model)) {
-            const uint64_t clampedBefore = writer.clampedComponents();
-            writer.writeModel(model);
-            if (!behind && writebackAsWritten &&
-                writer.bytesWritten() - writebackStarted >= writebackStep) {
-                result.outputFile->startWriteback();
-                writebackStarted = writer.bytesWritten();
-            }
-            if (clampedBefore == 0 && writer.clampedComponents() > 0)
-                result.firstClamped = model.name.c_str();
-            result.checks.check(model, writer.stored());
-            ++result.models;
-        }
-        if (writeBehind) {
-            // The calling thread waits for the lone worker: it makes the last write
-            // of the output (all of a small one, which the stream's buffer holds)
-            // before naming it. A large output's writes end there too, so that the
-            // worker starts the next file while they are made.
-            if (behind)
-                behind->endWrites();
-            result.flushAtCommit = true;
-        }
-        result.bytesWritten = writer.bytesWritten();
-        if (!result.flushAtCommit)
-            sendToDisk(result);
-        result.writtenId = result.outputFile->id();
-        result.clamped = writer.clampedComponents();
-        result.changed = reader.counts;
-        result.behind = std::move(behind);
-    } catch (...) {
-        result.failure = std::current_exception();
-        if (behind) {
-            behind->finishAfter(result.failure);
-            behind.reset();
-        }
-        // An output that did not convert completely is removed at once (the stream
-        // closes it first), and an earlier file of its name stays as it was.
-        result.stream.reset();
-        result.outputFile.reset();
-    }
-    return result;
-}
-
-void BatchRun::sendToDisk(FileResult& result) const
-{
-    result.stream->flush();
-    if (!result.outputFile->sendToDisk(result.bytesWritten, writebackAsWritten))
-        outputSync->leftToSync();
-}
-
-bool BatchRun::commitFile(ListedJobs& jobs, const BatchJob& job, FileResult& result,
-                          FileId& replacedId)
-{
-    if (result.flushAtCommit) {
-        if (result.behind) {
-            result.behind->finish();
-            result.behind.reset();
-        }
-        sendToDisk(result);
-        result.flushAtCommit = false;
-    }
+    convertingOne.finishWrites(file);
     // Usually the name is free: the file takes it in one step and replaces nothing.
     bool replaced = false;
-    if (!result.outputFile->commitToFreeName()) {
-        // The output folder may hold sources of this run (it is the levels folder, or
-        // a folder of it): an output never takes the place of one.
-        if (!sourcesKnown && restartForListing && !jobs.allListed())
+    if (!file.outputFile->commitToFreeName()) {
+        if (!run.rules.sourcesKnown() && convertingOne.settings.mayRedo && !run.jobs.allListed())
             throw ListingUnfinished();
-        knowSources(jobs);
-        const size_t jobCount = sources.size();
-        replaced = result.outputFile->finalNameTaken(replacedId);
-        size_t overwritten = replaced ? jobWithSource(replacedId, jobCount) : jobCount;
-        // A link there is replaced, never written through; but where a source was
-        // reached through it, or it leads to one, the link stays as the user made it.
-        if (replaced && overwritten == jobCount && result.outputFile->finalNameIsLink())
-            overwritten = jobReachedThroughLink(job.outputPath, jobCount);
-        if (overwritten < jobCount)
-            refuseOwnSource(job, jobs.at(overwritten));
-        result.outputFile->commit();
+        replaced = run.rules.commitOverTaken(run.jobs, job, *file.outputFile, replacedId);
     }
     // Closed once named: the file stays, and holds no descriptor while later
     // files wait for their turn.
-    if (closeOnWorkers) {
-        std::lock_guard<std::mutex> hold(committedLock);
-        committed.push_back({std::move(result.outputFile), std::move(result.stream)});
+    if (convertingOne.settings.closeOnWorkers) {
+        run.committed.add(std::move(file.outputFile), std::move(file.stream));
     } else {
-        result.stream.reset();
-        result.outputFile.reset();
+        file.stream.reset();
+        file.outputFile.reset();
     }
     return replaced;
 }
 
-void BatchRun::knowSources(ListedJobs& jobs)
-{
-    if (sourcesKnown)
-        return;
-    // Every source of the run counts, also those listed after this file.
-    const size_t count = jobs.waitForEnd();
-    sources.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-        sources.emplace_back(jobs.at(i).sourceId, i);
-    std::sort(sources.begin(), sources.end(), byFile);
-    sourcesKnown = true;
-}
-
-size_t BatchRun::jobWithSource(const FileId& id, size_t jobCount) const
-{
-    auto found = std::lower_bound(sources.begin(), sources.end(), std::make_pair(id, size_t(0)),
-                                  byFile);
-    return found != sources.end() && found->first == id ? found->second : jobCount;
-}
-
-void BatchRun::warn(const BatchJob& job, const wxString& text, const wxString& topic,
-                    const std::string* firstModel, bool gameCheck) const
-{
-    BatchFinding finding;
-    finding.output = job.output();
-    finding.source = job.source();
-    finding.text = text;
-    finding.topic = topic;
-    if (firstModel) {
-        finding.hasModel = true;
-        finding.firstModel = messageText(firstModel->c_str());
-    }
-    finding.gameCheck = gameCheck;
-    observer.found(finding);
-}
-
-size_t BatchRun::jobReachedThroughLink(const std::string& outputPath, size_t jobCount) const
-{
-    LinkChain chain = linkChain(outputPath);
-    // The links to the output folder lie on the way to the levels' files when the
-    // levels are the output folder: only those from the output name on count.
-    for (size_t i = chain.linksToFolder; i < chain.links.size(); ++i) {
-        auto link = linksOnTheWay.find(chain.links[i]);
-        size_t job = link != linksOnTheWay.end() ? jobWithSource(link->second, jobCount) : jobCount;
-        if (job < jobCount)
-            return job;
-    }
-    return chain.found ? jobWithSource(chain.target, jobCount) : jobCount;
-}
-
-void BatchRun::refuseOwnSource(const BatchJob& job, const BatchJob& source)
-{
-    std::string outputText = job.output().utf8_string();
-    std::string sourceText = source.source().utf8_string();
-    throw RsString("the output %s would replace the source %s of this run; it was not "
-                   "written and the source is left as it was",
-                   128, outputText.c_str(), sourceText.c_str());
-}
-
-void BatchRun::tellLosses(const BatchJob& job, const FileResult& result) const
-{
-    // Names longer than an entry holds are cut: the game checks tell that together
-    // with their being too long for the game.
-    if (result.models == 0)
-        warn(job, wxString::Format(_("holds no models: %s is empty"), job.output()),
-             _("no models"));
-    if (result.clamped) {
-        const unsigned long long clamped = result.clamped;
-        warn(job,
-             wxString::Format(wxPLURAL("%llu vertex component outside the COL2 range -256 to "
-                                       "255.9921875 m was stored as -32768: the game moves "
-                                       "the point to -256 m on that axis",
-                                       "%llu vertex components outside the COL2 range -256 to "
-                                       "255.9921875 m were stored as -32768: the game moves "
-                                       "those points to -256 m on those axes",
-                                       clamped),
-                              clamped),
-             _("vertices beyond the COL2 range"), &result.firstClamped);
-    }
-    if (result.changed.unknownSphereMaterials) {
-        const unsigned long long materials = result.changed.unknownSphereMaterials;
-        warn(job,
-             wxString::Format(wxPLURAL("%llu sphere material the game does not know (179 or "
-                                       "more) was stored as 0, the default surface",
-                                       "%llu sphere materials the game does not know (179 or "
-                                       "more) were stored as 0, the default surface",
-                                       materials),
-                              materials),
-             _("sphere materials the game does not know"));
-    }
-    if (result.changed.grownBounds) {
-        const unsigned long long grown = result.changed.grownBounds;
-        warn(job,
-             wxString::Format(wxPLURAL("%llu model had its bounds grown to hold its vertices, "
-                                       "spheres and boxes",
-                                       "%llu models had their bounds grown to hold their "
-                                       "vertices, spheres and boxes",
-                                       grown),
-                              grown),
-             _("bounds grown to hold the geometry"));
-    }
-}
-
-void BatchRun::reportChecks(const BatchJob& job, const ColModelChecks& checks)
-{
-    std::vector<CheckNotice> notices = checks.checkNotices();
-    size_t slash = job.outputPath.find_last_of("/\\");
-    std::string baseName = job.outputPath.substr(slash == std::string::npos ? 0 : slash + 1);
-    // Every output lies directly in the output folder: its base name tells it apart
-    // (short names cost the table no memory of their own).
-    ColNameTable::Repeat repeat = names.enter(baseName, checks.names());
-    if (repeat.count)
-        repeat.otherFile = joinPath(output, repeat.otherFile);
-    notices.push_back(ColNameTable::notice(repeat));
-    // The game registers the file by its base name: the folder name it was named after.
-    baseName.resize(baseName.size() >= 4 ? baseName.size() - 4 : 0); // ".col"
-    notices.push_back(ColModelChecks::slotNameNotice(baseName));
-    for (const CheckNotice& notice : notices) {
-        if (notice.empty())
-            continue;
-        ++checkNotices;
-        warn(job, messageText(notice.text.c_str()), wxGetTranslation(notice.topic),
-             notice.hasModel ? &notice.firstModel : nullptr, true);
-    }
-}
-
-void BatchRun::reportUnusedRenames()
+void BatchRun::reportUnusedRenames(const std::vector<bool>& renamesUsed)
 {
     const ModelRenames::Rename* first = nullptr;
     size_t unused = 0;

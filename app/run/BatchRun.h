@@ -1,11 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <wx/string.h>
@@ -13,16 +9,13 @@
 #include "BatchObserver.h"
 #include "FileId.h"
 #include "OrderedPool.h"
-#include "collision/ColModelChecks.h"
-#include "collision/ColNameTable.h"
 #include "collision/ConversionOptions.h"
 #include "serial/RsErrors.h"
 
 class ListedJobs;
-class OutputFile;
-class OutputSync;
-class RsFileOutStream;
-class WriteBehindStream;
+class SourceConversion;
+struct ConvertedFile;
+struct RunSettings;
 
 // One source file and the COL2 file it becomes. A run holds one per listed file, so
 // only the file system's own bytes are kept; the text for messages is made when a
@@ -49,7 +42,9 @@ struct BatchSummary {
 };
 
 // The conversion of a levels folder into an output folder, shared by the window and
-// the command-line program. Needs wxBase only.
+// the command-line program: the order of the files and their turns. Converting one
+// file is SourceConversion's, what an output may replace ReplacementRules', what is
+// told about a committed output OutputFindings'. Needs wxBase only.
 class BatchRun {
 public:
     // Paths as text (the window). Throws RsString when one cannot be converted to a
@@ -106,39 +101,12 @@ public:
     size_t jobsListed() const { return listedJobs; }
 
 private:
-    // What one file's conversion gave, up to but not including its commit: the
-    // output written and flushed under no name of its own yet, or the failure.
-    struct FileResult {
-        bool pastTheLast = false; // the listing ended before this job
-        // What the stream holds still goes to the file system at the commit, on the
-        // calling thread.
-        bool flushAtCommit = false;
-        std::unique_ptr<OutputFile> outputFile;
-        std::unique_ptr<RsFileOutStream> stream; // destroyed after `behind`: closes the output
-        // A large output's writes still being made beside the worker, waited for at
-        // the commit.
-        std::unique_ptr<WriteBehindStream> behind;
-        std::exception_ptr failure;
-        uint64_t models = 0;
-        uint64_t bytesWritten = 0;
-        uint64_t clamped = 0;
-        std::string firstClamped; // the first model with a vertex component clamped
-        ConversionCounts changed; // what the conversion mended in the models
-        FileId writtenId; // the output's file, the same once committed
-        ColModelChecks checks; // what the game would do badly with the output
-    };
-
-    // Converts one file on any thread; touches nothing shared but the sources.
-    FileResult convertFile(const BatchJob& job) const;
-    // Flushes the output and hands its bytes to the disk: the writeback started, or
-    // the output left to `outputSync`. Any thread.
-    void sendToDisk(FileResult& result) const;
-    // Names the output of a file converted completely, on the calling thread; the
-    // file an earlier output had the name, when one had. Throws RsString.
-    bool commitFile(ListedJobs& jobs, const BatchJob& job, FileResult& result,
-                    FileId& replacedId);
+    // What one run holds while it goes: the jobs as listed, what its outputs may
+    // replace, what it tells about them, the syncs of its outputs and those
+    // committed and not yet closed.
+    struct Run;
     // Converts the jobs as they are listed.
-    BatchSummary convertListed(ListedJobs& jobs, bool keepGoing, unsigned workers);
+    void convertListed(Run& run, unsigned workers);
     // No job is to be done again.
     static constexpr size_t noRedo = SIZE_MAX;
     // Where and why convertFrom stopped before the last job: a file failed for lack
@@ -150,96 +118,35 @@ private:
         Why why = none;
         size_t at = noRedo;
     };
-    // Converts jobs `first` to the last with `workers` threads (a single one beside
-    // the calling thread unless `single` says otherwise).
-    Interruption convertFrom(ListedJobs& jobs, size_t first, unsigned workers,
-                             OrderedPool::Single single, bool keepGoing, BatchSummary& summary);
+    // Converts jobs `first` to the last as `settings` say.
+    Interruption convertFrom(Run& run, size_t first, const RunSettings& settings);
     enum class Turn { goOn, stop, redoOneAtATime, awaitListing };
-    // Hands job `index`'s result to the observer and commits its output. With
-    // `mayRedo`, a failure for lack of a resource is not told: the job is to be done
-    // again one file at a time.
-    Turn deliver(ListedJobs& jobs, size_t index, FileResult& result, bool keepGoing,
-                 bool mayRedo, BatchSummary& summary);
-    // Thrown by commitFile where it must not wait for the listing's end itself.
+    // Hands job `index`'s result to the observer and commits its output. Where the
+    // pass's settings allow a redo, a failure for lack of a resource is not told: the job is
+    // to be done again one file at a time.
+    Turn deliver(Run& run, size_t index, ConvertedFile& file,
+                 const SourceConversion& convertingOne);
+    // Names the output of a file converted completely, on the calling thread; the
+    // file an earlier output had the name, when one had. Throws RsString.
+    bool commitFile(Run& run, const BatchJob& job, ConvertedFile& file,
+                    const SourceConversion& convertingOne, FileId& replacedId);
+    // Thrown by commitFile where it must not wait for the listing's end itself:
+    // other files are in flight, and the listing may need what they hold.
     struct ListingUnfinished {};
-    // Other files are in flight: an output whose name is taken before the listing
-    // ended does not wait for it here (the listing may need what they hold).
-    bool restartForListing = false;
     // Tells the skips of the listing due before job `index`.
     void tellSkips(ListedJobs& jobs, size_t index);
-    // Fills `sources` once the listing has ended, the first time a file at an
-    // output's name must be compared with them.
-    void knowSources(ListedJobs& jobs);
-    // Tells the observer a warning about job's output.
-    void warn(const BatchJob& job, const wxString& text, const wxString& topic,
-              const std::string* firstModel = nullptr, bool gameCheck = false) const;
-    // Tells what was stored with loss, and a source that holds no models.
-    void tellLosses(const BatchJob& job, const FileResult& result) const;
-    // Tells what the game checks found in an output just committed.
-    void reportChecks(const BatchJob& job, const ColModelChecks& checks);
     // Tells the lines of the names file that no model of the run took.
-    void reportUnusedRenames();
-
-    // Outputs committed and not yet closed. Closing a file (and freeing its stream)
-    // took a twentieth of the calling thread's time with small files, time the
-    // workers have to spare: at more than one job, where a file open may be replaced,
-    // the next file a worker starts first closes those committed before, so that
-    // each stays open only a moment after it is named.
-    struct Committed {
-        std::unique_ptr<OutputFile> outputFile;
-        std::unique_ptr<RsFileOutStream> stream; // destroyed first: closes the output
-    };
-    void closeCommitted() const;
-    bool closeOnWorkers = false;
-    // Several workers convert: each starts the writeback of every output it writes,
-    // small ones once written, large ones every `writebackStep` bytes as they are
-    // written (the disk then works on a file's start while its end converts).
-    bool writebackAsWritten = false;
-    // A lone worker hands the writing of its large outputs to a thread beside it,
-    // and the last write of the others to the calling thread, which names them.
-    bool writeBehind = false;
-    static constexpr uint64_t writebackStep = 4 * 1024 * 1024;
-    // Writes the outputs to the disk: those left without writeback while the run goes
-    // on, everything before the run reports them. Lives for one run.
-    std::unique_ptr<OutputSync> outputSync;
-    mutable std::mutex committedLock;
-    mutable std::vector<Committed> committed;
+    void reportUnusedRenames(const std::vector<bool>& renamesUsed);
+    // The observer the listing of listAndConvert() tells: it keeps what is skipped
+    // for its place among the files.
+    class ListingRecorder;
 
     std::string levels;
     std::string output;
     BatchObserver& observer;
     ConversionOptions conversion;
-    // By line of the names file: whether a model of the files converted took it.
-    std::vector<bool> renamesUsed;
     bool listed = false;
     size_t listedJobs = 0;
-    size_t startedTold = 0;                // the last job told to the observer as started
+    size_t startedTold = 0;                 // the last job told to the observer as started
     RsShortage shortage = RsShortage::none; // what made the run go on one file at a time
-    // The job whose source is `id`, or jobs.size() when none is.
-    size_t jobWithSource(const FileId& id, size_t jobCount) const;
-    // The job whose source a link at `outputPath` leads to or was reached through
-    // (the link itself, or a link of the chain it starts), or jobCount when none.
-    size_t jobReachedThroughLink(const std::string& outputPath, size_t jobCount) const;
-    // The observer the listing of listAndConvert() tells: it keeps what is skipped
-    // for its place among the files.
-    class ListingRecorder;
-    // Throws the refusal of an output that would take the place of `source`.
-    [[noreturn]] static void refuseOwnSource(const BatchJob& job, const BatchJob& source);
-
-    // The sources of the jobs being converted, by the file they are, with their job,
-    // sorted by file: no output may take the place of one of them. 24 bytes a file,
-    // made only when a file is found at an output's name (which a new output
-    // folder never has).
-    std::vector<std::pair<FileId, size_t>> sources;
-    bool sourcesKnown = false;
-    // The links the last listing reached sources through, with the first source
-    // reached through each (a source's file, as in `sources`).
-    std::unordered_map<FileId, FileId, FileIdHash> linksOnTheWay;
-    // The files written so far in this run, by the file each is, with the job it
-    // came from: a later output that lands on one of them (the same name, or a name
-    // that the file system folds to it) replaces it, and the user is told.
-    std::unordered_map<FileId, size_t, FileIdHash> written;
-    // The model names of the outputs written so far, for names repeated across them.
-    ColNameTable names;
-    size_t checkNotices = 0;
 };

@@ -1,0 +1,128 @@
+#include "SourceConversion.h"
+
+#include <system_error>
+
+#include "BatchRun.h"
+#include "CommittedOutputs.h"
+#include "ModelReadAhead.h"
+#include "OutputFile.h"
+#include "OutputSync.h"
+#include "RunSettings.h"
+#include "SourceFile.h"
+#include "WriteBehindStream.h"
+#include "col2/GTACol2FileWriter.h"
+#include "collision/VXColFileReader.h"
+#include "serial/RsFileStream.h"
+
+ConvertedFile::ConvertedFile() = default;
+ConvertedFile::ConvertedFile(ConvertedFile&&) noexcept = default;
+ConvertedFile& ConvertedFile::operator=(ConvertedFile&&) noexcept = default;
+ConvertedFile::~ConvertedFile() = default;
+
+SourceConversion::SourceConversion(const RunSettings& runSettings,
+                                   const ConversionOptions& options, OutputSync& sync,
+                                   CommittedOutputs& committedOutputs)
+    : settings(runSettings), conversion(options), outputSync(sync), committed(committedOutputs)
+{
+}
+
+ConvertedFile SourceConversion::convert(const BatchJob& job) const
+{
+    committed.close();
+    ConvertedFile result;
+    // Lives into the handler below: a write it made first may be the failure.
+    std::unique_ptr<WriteBehindStream> behind;
+    try {
+        // The source is opened and its `limit` field read before any output exists.
+        uint64_t size = 0;
+        FILE* opened = openSourceFile(job.sourcePath, job.sourceId, size);
+        RsFileInStream source(opened, job.sourcePath.c_str(), size);
+        VXColFileReader reader(source, conversion);
+        reader.renameFor(job.outputPath.substr(job.outputPath.find_last_of("/\\") + 1));
+
+        result.outputFile = std::make_unique<OutputFile>(job.outputPath);
+        // The buffer depends on the source alone, so that the same writes reach the
+        // file system, and fail alike, at any number of jobs.
+        const bool large = size >= WriteBehindStream::pieceSize;
+        result.stream = std::make_unique<RsFileOutStream>(
+            result.outputFile->handle(),
+            large ? RsFileStream::largeOutBufferSize : RsFileStream::adoptedOutBufferSize);
+        std::unique_ptr<ModelReadAhead> ahead;
+        if (settings.loneWorker && large) {
+            try {
+                behind = std::make_unique<WriteBehindStream>(*result.stream, *result.outputFile);
+                ahead = std::make_unique<ModelReadAhead>(reader);
+            } catch (const std::system_error&) {
+                // No thread to spare: the file is read or written from here.
+            }
+        }
+        auto readNext = [&](ColModel& model) {
+            return ahead ? ahead->next(model) : reader.readNext(model);
+        };
+        GTACol2FileWriter writer(behind ? static_cast<RsOutStream&>(*behind) : *result.stream);
+        ColModel model;
+        if (!conversion.fitBounds)
+            result.checks.boundsRemedy =
+                "--fit-bounds (or the check box \"Fit bounds to the geometry\") grows them";
+        uint64_t writebackStarted = 0;
+        while (readNext(model)) {
+            const uint64_t clampedBefore = writer.clampedComponents();
+            writer.writeModel(model);
+            if (!behind && settings.writebackAsWritten &&
+                writer.bytesWritten() - writebackStarted >= RunSettings::writebackStep) {
+                result.outputFile->startWriteback();
+                writebackStarted = writer.bytesWritten();
+            }
+            if (clampedBefore == 0 && writer.clampedComponents() > 0)
+                result.firstClamped = model.name.c_str();
+            result.checks.check(model, writer.stored());
+            ++result.models;
+        }
+        if (settings.loneWorker) {
+            // The calling thread waits for the lone worker: it makes the last write
+            // of the output (all of a small one, which the stream's buffer holds)
+            // before naming it. A large output's writes end there too, so that the
+            // worker starts the next file while they are made.
+            if (behind)
+                behind->endWrites();
+            result.flushAtCommit = true;
+        }
+        result.bytesWritten = writer.bytesWritten();
+        if (!result.flushAtCommit)
+            sendToDisk(result);
+        result.writtenId = result.outputFile->id();
+        result.clamped = writer.clampedComponents();
+        result.changed = reader.counts;
+        result.behind = std::move(behind);
+    } catch (...) {
+        result.failure = std::current_exception();
+        if (behind) {
+            behind->finishAfter(result.failure);
+            behind.reset();
+        }
+        // An output that did not convert completely is removed at once (the stream
+        // closes it first), and an earlier file of its name stays as it was.
+        result.stream.reset();
+        result.outputFile.reset();
+    }
+    return result;
+}
+
+void SourceConversion::sendToDisk(ConvertedFile& result) const
+{
+    result.stream->flush();
+    if (!result.outputFile->sendToDisk(result.bytesWritten, settings.writebackAsWritten))
+        outputSync.leftToSync();
+}
+
+void SourceConversion::finishWrites(ConvertedFile& result) const
+{
+    if (!result.flushAtCommit)
+        return;
+    if (result.behind) {
+        result.behind->finish();
+        result.behind.reset();
+    }
+    sendToDisk(result);
+    result.flushAtCommit = false;
+}
