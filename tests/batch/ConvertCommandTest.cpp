@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -318,6 +319,73 @@ Outcome outcomeAtJobs(const Levels& tree, const char* jobs, bool keepGoing,
         arguments.insert(arguments.begin(), "--keep-going");
     return outcomeOf(runConvert(arguments, setting), output);
 }
+
+// The lines of `text` that do not hold `words`, and how many do.
+std::string withoutLines(const std::string& text, const std::string& words, size_t& removed)
+{
+    std::string kept;
+    removed = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(start, end - start);
+        if (line.find(words) != std::string::npos)
+            ++removed;
+        else
+            kept += line;
+        start = end;
+    }
+    return kept;
+}
+
+// Where a run may run short of something.
+enum class Shortage { never, possible };
+
+// The outcome of the same run at more jobs is the outcome at fewer: the same status,
+// messages, summary and outputs; where it may run short of something, but for the
+// one notice that it went on one file at a time then.
+void expectTheOutcomeOf(const Outcome& one, const Outcome& many, Shortage shortage)
+{
+    size_t notices = 0;
+    std::string err = withoutLines(many.result.err, "; the rest of the run converts one file at a time",
+                                   notices);
+    EXPECT_LE(notices, shortage == Shortage::possible ? 1u : 0u) << many.result.err;
+    EXPECT_EQ(many.result.status, one.result.status);
+    EXPECT_EQ(err, one.result.err);
+    EXPECT_EQ(many.result.out, one.result.out);
+    EXPECT_TRUE(many.outputs == one.outputs);
+}
+
+// Runs the levels once at each number of jobs (`runAt` makes one run) and expects
+// every run to give the outcome of the first. Gives the outcomes in that order, for
+// the checks of what the first did.
+std::vector<Outcome> expectSameOutcomeAtJobs(const std::vector<const char*>& jobs,
+                                             const std::function<Outcome(const char*)>& runAt,
+                                             Shortage shortage = Shortage::never)
+{
+    std::vector<Outcome> outcomes;
+    for (const char* count : jobs) {
+        SCOPED_TRACE(std::string("--jobs ") + count);
+        outcomes.push_back(runAt(count));
+    }
+    for (size_t i = 1; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs[i]);
+        expectTheOutcomeOf(outcomes[0], outcomes[i], shortage);
+    }
+    return outcomes;
+}
+
+// The same for runs made by outcomeAtJobs.
+std::vector<Outcome> expectSameOutcomeAtJobs(const std::vector<const char*>& jobs,
+                                             const Levels& tree, bool keepGoing,
+                                             const ChildSetting& setting = {},
+                                             Shortage shortage = Shortage::never)
+{
+    return expectSameOutcomeAtJobs(
+        jobs, [&](const char* count) { return outcomeAtJobs(tree, count, keepGoing, setting); },
+        shortage);
+}
+
 
 TEST(ConvertCommandTest, UsageErrorsEndWithStatus2)
 {
@@ -1037,14 +1105,10 @@ TEST(ConvertCommandTest, EightJobsReportAndWriteAsOne)
         }
     for (bool keepGoing : {false, true}) {
         SCOPED_TRACE(keepGoing);
-        Outcome outcomes[2] = {outcomeAtJobs(tree, "1", keepGoing), outcomeAtJobs(tree, "8", keepGoing)};
+        std::vector<Outcome> outcomes = expectSameOutcomeAtJobs({"1", "8"}, tree, keepGoing);
         Result results[2] = {outcomes[0].result, outcomes[1].result};
         std::map<std::string, std::vector<uint8_t>> outputs[2] = {outcomes[0].outputs,
                                                                   outcomes[1].outputs};
-        EXPECT_EQ(results[1].status, results[0].status);
-        EXPECT_EQ(results[1].err, results[0].err);
-        EXPECT_EQ(results[1].out, results[0].out);
-        EXPECT_EQ(outputs[1], outputs[0]);
 
         EXPECT_EQ(results[0].status, 1);
         std::string levels = tree.levels;
@@ -1068,37 +1132,6 @@ TEST(ConvertCommandTest, EightJobsReportAndWriteAsOne)
 }
 
 #ifndef _WIN32
-// The lines of `text` that do not hold `words`, and how many do.
-std::string withoutLines(const std::string& text, const std::string& words, size_t& removed)
-{
-    std::string kept;
-    removed = 0;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        end = end == std::string::npos ? text.size() : end + 1;
-        std::string line = text.substr(start, end - start);
-        if (line.find(words) != std::string::npos)
-            ++removed;
-        else
-            kept += line;
-        start = end;
-    }
-    return kept;
-}
-
-// Outcomes of the same run at more jobs are those at --jobs 1, but for the one
-// notice that the run went on one file at a time after it ran short of something.
-void expectTheOutcomeOfOneJob(const Outcome& one, const Outcome& many)
-{
-    size_t notices = 0;
-    std::string err = withoutLines(many.result.err, "; the rest of the run converts one file at a time",
-                                   notices);
-    EXPECT_LE(notices, 1u) << many.result.err;
-    EXPECT_EQ(many.result.status, one.result.status);
-    EXPECT_EQ(err, one.result.err);
-    EXPECT_EQ(many.result.out, one.result.out);
-    EXPECT_TRUE(many.outputs == one.outputs);
-}
 
 // A file system of `bytes` of its own at `folder`, in a mount namespace of this test
 // process (its children share it; nothing outside sees it), removed when this goes.
@@ -1150,10 +1183,7 @@ TEST(ConvertCommandTest, SkipsAreToldWhereTheListingMetThemAtAnyJobs)
     const std::string failureD = tree.level("D/x.col") + ": failed reading";
     for (bool keepGoing : {true, false}) {
         SCOPED_TRACE(keepGoing);
-        Outcome outcomes[2] = {outcomeAtJobs(tree, "1", keepGoing), outcomeAtJobs(tree, "8", keepGoing)};
-        EXPECT_EQ(outcomes[1].result.err, outcomes[0].result.err);
-        EXPECT_EQ(outcomes[1].result.status, outcomes[0].result.status);
-        EXPECT_TRUE(outcomes[1].outputs == outcomes[0].outputs);
+        std::vector<Outcome> outcomes = expectSameOutcomeAtJobs({"1", "8"}, tree, keepGoing);
 
         const std::string& err = outcomes[0].result.err;
         EXPECT_EQ(outcomes[0].result.status, 1);
@@ -1214,30 +1244,28 @@ TEST(ConvertCommandTest, FullDiskGivesTheResultOfOneJobAtAnyJobs)
                   sourceFile({model(300 + size_t(i * 97) % 1400), cleanModel("c")}));
     for (bool keepGoing : {false, true}) {
         SCOPED_TRACE(keepGoing);
-        Outcome outcomes[3];
-        const char* jobs[3] = {"1", "8", "64"};
-        for (int i = 0; i < 3; ++i) {
-            SCOPED_TRACE(jobs[i]);
-            std::string output = tree.dir / (std::string("disk") + jobs[i] + (keepGoing ? "k" : ""));
-            std::filesystem::create_directories(output);
-            SmallDisk disk(output, 1024 * 1024);
-            if (!disk.mounted)
-                GTEST_SKIP() << "no mount namespace of this test's own (needs root)";
-            std::vector<std::string> arguments = {"--jobs", jobs[i], tree.levels, output};
-            if (keepGoing)
-                arguments.insert(arguments.begin(), "--keep-going");
-            outcomes[i] = outcomeOf(runConvert(arguments), output);
-        }
+        bool mounted = true;
+        std::vector<Outcome> outcomes = expectSameOutcomeAtJobs(
+            {"1", "8", "64"},
+            [&](const char* jobs) {
+                std::string output = tree.dir / (std::string("disk") + jobs + (keepGoing ? "k" : ""));
+                std::filesystem::create_directories(output);
+                SmallDisk disk(output, 1024 * 1024);
+                mounted = mounted && disk.mounted;
+                std::vector<std::string> arguments = {"--jobs", jobs, tree.levels, output};
+                if (keepGoing)
+                    arguments.insert(arguments.begin(), "--keep-going");
+                return outcomeOf(runConvert(arguments), output);
+            },
+            Shortage::possible);
+        if (!mounted)
+            GTEST_SKIP() << "no mount namespace of this test's own (needs root)";
         // The disk did fill: files failed at --jobs 1, and others converted.
         EXPECT_EQ(outcomes[0].result.status, 1);
         EXPECT_NE(outcomes[0].result.err.find(": failed writing "), std::string::npos)
             << outcomes[0].result.err;
         EXPECT_GT(outcomes[0].outputs.size(), 50u);
         EXPECT_LT(outcomes[0].outputs.size(), 400u);
-        for (int i = 1; i < 3; ++i) {
-            SCOPED_TRACE(jobs[i]);
-            expectTheOutcomeOfOneJob(outcomes[0], outcomes[i]);
-        }
     }
 #endif
 }
@@ -1259,17 +1287,12 @@ TEST(ConvertCommandTest, LargeOutputsThatFailToWriteGiveTheResultOfEightJobs)
         SCOPED_TRACE(keepGoing);
         ChildSetting limited;
         limited.fileSizeLimit = 800000;
-        Outcome outcomes[2] = {outcomeAtJobs(tree, "1", keepGoing, limited),
-                               outcomeAtJobs(tree, "8", keepGoing, limited)};
+        std::vector<Outcome> outcomes = expectSameOutcomeAtJobs({"1", "8"}, tree, keepGoing, limited);
         EXPECT_EQ(outcomes[0].result.status, 1);
         EXPECT_NE(outcomes[0].result.err.find(": failed writing "), std::string::npos)
             << outcomes[0].result.err;
         // F1000 to F1002 fit; the run stops at F1003, or goes on and fails the rest.
         EXPECT_EQ(outcomes[0].outputs.size(), 3u);
-        EXPECT_EQ(outcomes[1].result.status, outcomes[0].result.status);
-        EXPECT_EQ(outcomes[1].result.err, outcomes[0].result.err);
-        EXPECT_EQ(outcomes[1].result.out, outcomes[0].result.out);
-        EXPECT_TRUE(outcomes[1].outputs == outcomes[0].outputs);
     }
 #endif
 }
@@ -1301,17 +1324,13 @@ TEST(ConvertCommandTest, LargeSourcesThatFailGiveTheResultOfEightJobs)
     ASSERT_GT(std::filesystem::file_size(tree.level("F3/x.col")), 1024u * 1024u);
     for (bool keepGoing : {false, true}) {
         SCOPED_TRACE(keepGoing);
-        Outcome outcomes[2] = {outcomeAtJobs(tree, "1", keepGoing), outcomeAtJobs(tree, "8", keepGoing)};
+        std::vector<Outcome> outcomes = expectSameOutcomeAtJobs({"1", "8"}, tree, keepGoing);
         EXPECT_EQ(outcomes[0].result.status, 1);
         const std::string& err = outcomes[0].result.err;
         EXPECT_NE(err.find("F2/x.col: "), std::string::npos) << err;
         EXPECT_EQ(err.find("F2/x.col: failed reading"), std::string::npos) << err;
         EXPECT_EQ(err.find("F3/x.col: failed reading") != std::string::npos, keepGoing) << err;
         EXPECT_EQ(outcomes[0].outputs.size(), keepGoing ? 2u : 1u);
-        EXPECT_EQ(outcomes[1].result.status, outcomes[0].result.status);
-        EXPECT_EQ(outcomes[1].result.err, outcomes[0].result.err);
-        EXPECT_EQ(outcomes[1].result.out, outcomes[0].result.out);
-        EXPECT_TRUE(outcomes[1].outputs == outcomes[0].outputs);
     }
 }
 
@@ -1340,18 +1359,10 @@ TEST(ConvertCommandTest, FewDescriptorsGiveTheResultOfOneJobAtAnyJobs)
     for (bool again : {false, true}) {
         for (bool keepGoing : {false, true}) {
             SCOPED_TRACE(std::string(again ? "again, " : "") + (keepGoing ? "keep going" : ""));
-            Outcome outcomes[3];
-            const char* jobs[3] = {"1", "8", "64"};
-            for (int i = 0; i < 3; ++i) {
-                SCOPED_TRACE(jobs[i]);
-                outcomes[i] = outcomeAtJobs(tree, jobs[i], keepGoing, setting);
-            }
+            std::vector<Outcome> outcomes = expectSameOutcomeAtJobs(
+                {"1", "8", "64"}, tree, keepGoing, setting, Shortage::possible);
             EXPECT_EQ(outcomes[0].result.status, 0) << outcomes[0].result.err;
             EXPECT_EQ(outcomes[0].outputs.size(), 200u);
-            for (int i = 1; i < 3; ++i) {
-                SCOPED_TRACE(jobs[i]);
-                expectTheOutcomeOfOneJob(outcomes[0], outcomes[i]);
-            }
         }
     }
 

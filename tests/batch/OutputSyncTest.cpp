@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -15,29 +16,45 @@
 namespace {
 
 // Stands for the file system: counts the syncs, tells on which thread they ran, and
-// fails the one numbered `failing` (from 1) with `error`.
+// fails the one numbered `failing` (from 1) with `error`. While `held`, a sync that
+// starts waits until the test lets it go on.
 struct CountedSyncs {
     std::atomic<int> count{0};
     std::atomic<bool> offTheCaller{false};
     int failing = 0;
     int error = 0;
     std::thread::id caller = std::this_thread::get_id();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false;
 
     OutputSync::Sync sync()
     {
         return [this] {
+            std::unique_lock<std::mutex> hold(lock);
             int number = ++count;
             if (std::this_thread::get_id() != caller)
                 offTheCaller = true;
+            changed.notify_all();
+            // Bounded: a test that never lets go fails in waitFor instead.
+            changed.wait_for(hold, std::chrono::seconds(30), [&] { return !held; });
             return number == failing ? error : 0;
         };
     }
 
-    // Until the background syncs reached `wanted` (a test that hangs here failed).
-    void waitFor(int wanted) const
+    // Until `wanted` syncs have started; false after a deadline (the test fails).
+    bool waitFor(int wanted)
     {
-        while (count.load() < wanted)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::unique_lock<std::mutex> hold(lock);
+        return changed.wait_for(hold, std::chrono::seconds(10),
+                                [&] { return count.load() >= wanted; });
+    }
+
+    void letGo()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        held = false;
+        changed.notify_all();
     }
 };
 
@@ -50,23 +67,20 @@ std::string failureText(int error)
 TEST(OutputSyncTest, OutputsLeftToSyncGoToTheDiskTogetherWhileTheRunGoesOn)
 {
     CountedSyncs syncs;
+    syncs.held = true;
     OutputSync outputs("/out", syncs.sync());
-    // Named a millisecond apart, as small outputs are, the outputs share their syncs:
-    // about one per interval.
-    for (int i = 0; i < 30; ++i) {
-        outputs.leftToSync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    syncs.waitFor(1);
-    EXPECT_TRUE(syncs.offTheCaller);
-    const int beside = syncs.count;
-    EXPECT_LE(beside, 10);
-
-    // Later outputs get a sync of their own once the earlier one is over.
+    // The first output left to sync gets a sync beside the run.
     outputs.leftToSync();
-    syncs.waitFor(beside + 1);
+    ASSERT_TRUE(syncs.waitFor(1));
+    EXPECT_TRUE(syncs.offTheCaller);
+
+    // The outputs named while that sync is under way share the next one.
+    for (int i = 0; i < 30; ++i)
+        outputs.leftToSync();
+    syncs.letGo();
+    ASSERT_TRUE(syncs.waitFor(2));
     EXPECT_NO_THROW(outputs.finish());
-    EXPECT_GE(syncs.count.load(), beside + 2);
+    EXPECT_EQ(syncs.count.load(), 3); // and finish's own
 }
 
 // Where every output's writeback was started, nothing syncs beside the run: the one
@@ -105,7 +119,7 @@ TEST(OutputSyncTest, EveryFailedSyncIsToldAtTheEnd)
         OutputSync outputs("/out", syncs.sync());
         if (c.leftToSync) {
             outputs.leftToSync();
-            syncs.waitFor(1);
+            ASSERT_TRUE(syncs.waitFor(1));
         }
         EXPECT_THROWS_MESSAGE(outputs.finish(), failureText(c.error));
     }
