@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -73,12 +74,15 @@ uint64_t convertFile(const std::vector<uint8_t>& file, RsMemoryOutStream& out,
     uint64_t entries = 0;
     while (reader.readNext(model)) {
         writer.writeModel(model);
+        // A name longer than the entry's name field is cut.
+        if (losses && model.name.c_str() && std::strlen(model.name.c_str()) > 23)
+            ++*losses;
         if (checks)
             checks->check(model, writer.stored());
         ++entries;
     }
     if (losses)
-        *losses += writer.clampedComponents() + writer.truncatedNames();
+        *losses += writer.clampedComponents();
     return entries;
 }
 

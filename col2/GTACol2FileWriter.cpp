@@ -180,11 +180,10 @@ void GTACol2FileWriter::writeEntry(const char* name, const PtrArray<Serializable
     static_assert(sizeof start == 8, "FourCC and size are 8 bytes");
     stream.write(&start, sizeof start);
 
-    // At most 23 characters and the terminating zero; the rest of a longer name is dropped.
+    // At most 23 characters and the terminating zero; the rest of a longer name is
+    // dropped (the game checks tell the user of it).
     char nameField[nameFieldSize] = {};
-    int length = std::snprintf(nameField, sizeof nameField, "%s", name);
-    if (length >= int(nameFieldSize))
-        ++truncatedNameCount;
+    std::snprintf(nameField, sizeof nameField, "%s", name);
     stream.write(nameField, sizeof nameField);
 
     for (uint32_t i = 0; i < parts.count; ++i)

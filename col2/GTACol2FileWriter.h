@@ -33,7 +33,6 @@ public:
     uint64_t bytesWritten() const { return writtenBytes; }
     // What was stored with loss so far, for the batch run to report.
     uint64_t clampedComponents() const { return clampedComponentCount; }
-    uint32_t truncatedNames() const { return truncatedNameCount; }
 
     // The vertices and faces of the entry written last as they were stored, for the
     // game checks; valid until the next writeModel.
@@ -48,5 +47,4 @@ private:
 
     uint64_t writtenBytes = 0;
     uint64_t clampedComponentCount = 0;
-    uint32_t truncatedNameCount = 0;
 };

@@ -243,14 +243,13 @@ TEST(GTACol2FileWriterTest, NameFieldHoldsAtMost23Characters)
     struct Case {
         const char* name;
         const char* stored;
-        uint32_t truncatedSoFar;
     };
     const Case cases[] = {
-        {"", "", 0},
-        {"A", "A", 0},
-        {"ABCDEFGHIJKLMNOPQRSTUVW", "ABCDEFGHIJKLMNOPQRSTUVW", 0},
-        {"ABCDEFGHIJKLMNOPQRSTUVWX", "ABCDEFGHIJKLMNOPQRSTUVW", 1},
-        {"a name far longer than the COL2 name field", "a name far longer than ", 2},
+        {"", ""},
+        {"A", "A"},
+        {"ABCDEFGHIJKLMNOPQRSTUVW", "ABCDEFGHIJKLMNOPQRSTUVW"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWX", "ABCDEFGHIJKLMNOPQRSTUVW"},
+        {"a name far longer than the COL2 name field", "a name far longer than "},
     };
     RsMemoryOutStream out;
     GTACol2FileWriter writer(out);
@@ -264,7 +263,6 @@ TEST(GTACol2FileWriterTest, NameFieldHoldsAtMost23Characters)
         const std::vector<uint8_t> field(out.bytes.begin() + long(start) + 8,
                                          out.bytes.begin() + long(start) + 32);
         EXPECT_TRUE(sameBytes(field, Bytes().textField(c.stored, 24)));
-        EXPECT_EQ(writer.truncatedNames(), c.truncatedSoFar);
     }
 }
 

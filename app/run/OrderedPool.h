@@ -41,7 +41,6 @@ public:
     {
     }
 
-    unsigned jobs() const { return workers; }
     // The most results started and not yet handed back at any time.
     size_t window() const
     {

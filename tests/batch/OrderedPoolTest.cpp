@@ -246,7 +246,26 @@ TEST(OrderedPoolTest, DefaultJobsAreTheCoresUpToEight)
 {
     const unsigned cores = std::thread::hardware_concurrency();
     EXPECT_EQ(OrderedPool::defaultJobs(), cores == 0 ? 1 : std::min(cores, 8u));
-    EXPECT_EQ(OrderedPool(0).jobs(), 1u);
+}
+
+// No jobs asked for counts as one: the calling thread does them all, in order.
+TEST(OrderedPoolTest, ZeroJobsRunOnTheCallingThread)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<size_t> order;
+    bool elsewhere = false;
+    OrderedPool(0).run(
+        5,
+        [&](size_t i) {
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+            return i;
+        },
+        [&](size_t, size_t& result) {
+            order.push_back(result);
+            return true;
+        });
+    EXPECT_FALSE(elsewhere);
+    EXPECT_EQ(order, (std::vector<size_t>{0, 1, 2, 3, 4}));
 }
 
 } // namespace
