@@ -17,7 +17,7 @@
 #include "app/run/ErrorText.h"
 #include "app/run/FileNames.h"
 #include "app/run/NamesFile.h"
-#include "app/run/SourceFile.h"
+#include "sourcefile/SourceFile.h"
 #include "collision/SurfaceNames.h"
 #include "collision/VXColFileReader.h"
 #include "serial/RsFileStream.h"

@@ -8,7 +8,7 @@
 #include "app/run/ErrorText.h"
 #include "app/run/FileNames.h"
 #include "app/run/ModelMemory.h"
-#include "app/run/OutputFile.h"
+#include "app/run/TemporaryName.h"
 #include "app/run/StandardStreams.h"
 
 int main(int argc, char** argv)

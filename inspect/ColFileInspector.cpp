@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/run/SourceFile.h"
+#include "sourcefile/SourceFile.h"
 #include "collision/VXColFileReader.h"
 #include "serial/RsFileStream.h"
 #include "serial/RsString.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/run/FileId.h"
+#include "sourcefile/FileId.h"
 
 // Where wextil-inspect's drawings go. A drawing replaces the file of its name in one
 // step, as the batch run's outputs do: it is written into a new hidden temporary in

@@ -101,6 +101,16 @@ void throwFileTooLarge(const char* path, uint64_t bytes)
                    static_cast<unsigned>(bytes >> 20));
 }
 
+void throwNotRegularFile(const char* path)
+{
+    throw RsString("file %s is not a regular file", 128, path);
+}
+
+void throwChangedSinceListed(const char* path)
+{
+    throw RsString("file %s changed since it was listed", 128, path);
+}
+
 void throwFormatMismatch(const char* formatName)
 {
     throw RsString("not a valide %s format", 32, formatName);

@@ -73,6 +73,10 @@ public:
                                    RsShortage shortage);
 // "file %s is too large: %u MiB, the limit is 4 GiB"
 [[noreturn]] void throwFileTooLarge(const char* path, uint64_t bytes);
+// "file %s is not a regular file": a source that is a named pipe or a device.
+[[noreturn]] void throwNotRegularFile(const char* path);
+// "file %s changed since it was listed": a source name that leads to another file.
+[[noreturn]] void throwChangedSinceListed(const char* path);
 // "not a valide %s format"
 [[noreturn]] void throwFormatMismatch(const char* formatName);
 

@@ -15,9 +15,11 @@
 #include "OutputFindings.h"
 #include "OutputSync.h"
 #include "ReplacementRules.h"
+#include "RunMessages.h"
 #include "RunSettings.h"
 #include "SourceConversion.h"
 #include "SourceListing.h"
+#include "TemporaryName.h"
 #include "collision/ModelRenames.h"
 
 namespace {
@@ -204,9 +206,7 @@ void BatchRun::convertListed(Run& run, unsigned workers)
                 BatchFinding shortNote;
                 shortNote.source = job.source();
                 shortNote.output = job.output();
-                shortNote.text = wxString::Format(_("ran short of %s; the rest of the run "
-                                                    "converts one file at a time"),
-                                                  shortageText(shortage));
+                shortNote.text = RunMessages::ranShort(RunMessages::shortageText(shortage));
                 shortNote.aboutRun = true;
                 observer.found(shortNote);
             }
@@ -397,14 +397,7 @@ void BatchRun::reportUnusedRenames(const std::vector<bool>& renamesUsed)
         return;
     BatchFinding finding;
     finding.source = messageText(conversion.renames->shownPath().c_str());
-    finding.text =
-        unused == 1
-            ? wxString::Format(_("the name on line %zu of the names file matches no model of "
-                                 "the run"),
-                               first->line)
-            : wxString::Format(_("%zu names of the names file match no model of the run, the "
-                                 "first on line %zu"),
-                               unused, first->line);
+    finding.text = RunMessages::unusedRenames(unused, first->line);
     // No topic: the counts by topic count outputs, and this is about no output.
     finding.hasModel = true;
     finding.firstModel = wxString::FromUTF8(first->oldName);

@@ -7,7 +7,7 @@
 #include <wx/string.h>
 
 #include "BatchObserver.h"
-#include "FileId.h"
+#include "sourcefile/FileId.h"
 #include "OrderedPool.h"
 #include "collision/ConversionOptions.h"
 #include "serial/RsErrors.h"

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "FileNames.h"
+#include "RunMessages.h"
 #include "serial/RsString.h"
 
 wxString describeCurrentException()
@@ -13,11 +14,11 @@ wxString describeCurrentException()
     } catch (const RsString& error) {
         return messageText(error.c_str());
     } catch (const std::bad_alloc&) {
-        return "out of memory";
+        return RunMessages::outOfMemory();
     } catch (const std::exception& error) {
         return messageText(error.what());
     } catch (...) {
-        return "unknown error";
+        return RunMessages::unknownError();
     }
 }
 
@@ -32,19 +33,4 @@ RsShortage shortageOfCurrentException()
     } catch (...) {
         return RsShortage::none;
     }
-}
-
-const char* shortageText(RsShortage shortage)
-{
-    switch (shortage) {
-    case RsShortage::diskSpace:
-        return "disk space";
-    case RsShortage::descriptors:
-        return "file descriptors";
-    case RsShortage::memory:
-        return "memory";
-    case RsShortage::none:
-        break;
-    }
-    return "nothing";
 }

@@ -15,5 +15,3 @@ wxString describeCurrentException();
 // inside a catch block.
 RsShortage shortageOfCurrentException();
 
-// "disk space", "file descriptors" or "memory", for messages.
-const char* shortageText(RsShortage shortage);

@@ -1,5 +1,7 @@
 #include "FileNames.h"
 
+#include "RunMessages.h"
+
 #include <wx/filename.h>
 #include <wx/strconv.h>
 #include <wx/utils.h>
@@ -22,8 +24,7 @@ std::string narrowPath(const wxString& path)
     wxCharBuffer narrow = path.mb_str(*wxConvFileName);
     if (path.empty() || !narrow.data() || !*narrow.data()) {
         wxScopedCharBuffer utf8 = path.utf8_str();
-        throw RsString("the path %s cannot be converted to a file name of this system", 128,
-                       utf8.data());
+        RunMessages::throwUnconvertiblePath(utf8.data());
     }
     return std::string(narrow.data(), narrow.length());
 }

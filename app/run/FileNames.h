@@ -21,6 +21,9 @@ wxString displayPath(const std::string& path);
 // so that a name can neither drive a terminal nor reorder what is shown around it.
 wxString shownText(const wxString& text);
 
+// True when `path` is an existing folder.
+bool isFolder(const std::string& path);
+
 // `name` inside the folder `folder`, both as the file system's bytes.
 std::string joinPath(const std::string& folder, const std::string& name);
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "FileId.h"
+#include "sourcefile/FileId.h"
 
 // What opening a path goes through: every symbolic link (or junction) met while the
 // system resolves it, in the order met, each as the link itself (not what it leads

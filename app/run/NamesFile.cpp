@@ -2,7 +2,7 @@
 
 #include "FileNames.h"
 #include "OutputFile.h"
-#include "SourceFile.h"
+#include "sourcefile/SourceFile.h"
 #include "serial/RsFileStream.h"
 
 std::shared_ptr<const ModelRenames> readNamesFile(const std::string& path)

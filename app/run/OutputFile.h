@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "FileId.h"
+#include "sourcefile/FileId.h"
 
 // The COL2 output of one source file while it is written. Until `commit` it has no
 // name in the output folder that anybody could take for a finished file: on Linux it
@@ -70,11 +70,7 @@ public:
     // Whether a committed output may stay open for a while: a later output of the
     // same name replaces it all the same. Not on Windows, where an open file that is
     // not shared for deletion cannot be replaced.
-#ifdef _WIN32
-    static constexpr bool replaceableWhileOpen = false;
-#else
-    static constexpr bool replaceableWhileOpen = true;
-#endif
+    static const bool replaceableWhileOpen;
 
 private:
     void openTemporary();
@@ -92,16 +88,3 @@ private:
     mutable bool finalNameLink = false;
     bool committed = false;
 };
-
-// Removes the temporaries of this naming that an earlier run left in `folder` when
-// it was killed: those of a process that no longer runs, or older than a day.
-// Nothing else in the folder is touched.
-void removeAbandonedTemporaries(const std::string& folder);
-
-// From now on an interrupt or a termination request (INT, TERM, HUP) first removes
-// the temporaries being written, then ends the program as the signal would (exit
-// status 128 + the signal's number in the shell). Call once at start-up.
-void removeTemporariesOnSignals();
-
-// True when `path` is an existing folder.
-bool isFolder(const std::string& path);

@@ -7,6 +7,7 @@
 #include "BatchObserver.h"
 #include "BatchRun.h"
 #include "FileNames.h"
+#include "RunMessages.h"
 #include "SourceConversion.h"
 #include "collision/ColModelChecks.h"
 
@@ -23,9 +24,8 @@ void OutputFindings::tell(const BatchJob& job, const ConvertedFile& file)
 
 void OutputFindings::tellReplaced(const BatchJob& job, const BatchJob& earlier)
 {
-    warn(job, wxString::Format(_("replaced %s, converted before from %s"), job.output(),
-                               earlier.source()),
-         _("the name of an earlier output"));
+    warn(job, RunMessages::replacedEarlierOutput(job.output(), earlier.source()),
+         RunMessages::replacedEarlierOutputTopic());
 }
 
 void OutputFindings::warn(const BatchJob& job, const wxString& text, const wxString& topic,
@@ -48,44 +48,18 @@ void OutputFindings::tellLosses(const BatchJob& job, const ConvertedFile& result
     // Names longer than an entry holds are cut: the game checks tell that together
     // with their being too long for the game.
     if (result.models == 0)
-        warn(job, wxString::Format(_("holds no models: %s is empty"), job.output()),
-             _("no models"));
-    if (result.clamped) {
-        const unsigned long long clamped = result.clamped;
-        warn(job,
-             wxString::Format(wxPLURAL("%llu vertex component outside the COL2 range -256 to "
-                                       "255.9921875 m was stored as -32768: the game moves "
-                                       "the point to -256 m on that axis",
-                                       "%llu vertex components outside the COL2 range -256 to "
-                                       "255.9921875 m were stored as -32768: the game moves "
-                                       "those points to -256 m on those axes",
-                                       clamped),
-                              clamped),
-             _("vertices beyond the COL2 range"), &result.firstClamped);
-    }
-    if (result.changed.unknownSphereMaterials) {
-        const unsigned long long materials = result.changed.unknownSphereMaterials;
-        warn(job,
-             wxString::Format(wxPLURAL("%llu sphere material the game does not know (179 or "
-                                       "more) was stored as 0, the default surface",
-                                       "%llu sphere materials the game does not know (179 or "
-                                       "more) were stored as 0, the default surface",
-                                       materials),
-                              materials),
-             _("sphere materials the game does not know"));
-    }
-    if (result.changed.grownBounds) {
-        const unsigned long long grown = result.changed.grownBounds;
-        warn(job,
-             wxString::Format(wxPLURAL("%llu model had its bounds grown to hold its vertices, "
-                                       "spheres and boxes",
-                                       "%llu models had their bounds grown to hold their "
-                                       "vertices, spheres and boxes",
-                                       grown),
-                              grown),
-             _("bounds grown to hold the geometry"));
-    }
+        warn(job, RunMessages::noModels(job.output()), RunMessages::noModelsTopic());
+    if (result.clamped)
+        warn(job, RunMessages::clampedComponents(result.clamped),
+             RunMessages::clampedComponentsTopic(), &result.firstClamped);
+    if (result.changed.unknownSphereMaterials)
+        warn(job, RunMessages::unknownSphereMaterials(result.changed.unknownSphereMaterials),
+             RunMessages::unknownSphereMaterialsTopic());
+    if (result.changed.grownBounds)
+        warn(job, RunMessages::grownBounds(result.changed.grownBounds),
+             RunMessages::grownBoundsTopic());
 }
+
 void OutputFindings::tellChecks(const BatchJob& job, const ColModelChecks& checks)
 {
     std::vector<CheckNotice> notices = checks.checkNotices();

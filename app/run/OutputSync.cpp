@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-#include "serial/RsString.h"
+#include "RunMessages.h"
 
 OutputSync::OutputSync(const std::string& outputFolder)
     : OutputSync(outputFolder, ofFileSystem(outputFolder))
@@ -83,6 +83,6 @@ void OutputSync::finish()
     endThread();
     record(sync());
     if (failure != 0)
-        throw RsString("failed to write the outputs in %s to the disk: %s", 128, folder.c_str(),
+        RunMessages::throwOutputsNotOnDisk(folder.c_str(),
                        std::strerror(failure));
 }

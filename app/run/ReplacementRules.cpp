@@ -6,7 +6,7 @@
 #include "LinkChain.h"
 #include "ListedJobs.h"
 #include "OutputFile.h"
-#include "serial/RsString.h"
+#include "RunMessages.h"
 
 namespace {
 
@@ -84,7 +84,5 @@ void ReplacementRules::refuseOwnSource(const BatchJob& job, const BatchJob& sour
 {
     std::string outputText = job.output().utf8_string();
     std::string sourceText = source.source().utf8_string();
-    throw RsString("the output %s would replace the source %s of this run; it was not "
-                   "written and the source is left as it was",
-                   128, outputText.c_str(), sourceText.c_str());
+    RunMessages::throwWouldReplaceSource(outputText.c_str(), sourceText.c_str());
 }

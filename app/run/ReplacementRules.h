@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "FileId.h"
+#include "sourcefile/FileId.h"
 
 class ListedJobs;
 class OutputFile;

@@ -7,8 +7,9 @@
 #include "ModelReadAhead.h"
 #include "OutputFile.h"
 #include "OutputSync.h"
+#include "RunMessages.h"
 #include "RunSettings.h"
-#include "SourceFile.h"
+#include "sourcefile/SourceFile.h"
 #include "WriteBehindStream.h"
 #include "col2/GTACol2FileWriter.h"
 #include "collision/VXColFileReader.h"
@@ -62,8 +63,7 @@ ConvertedFile SourceConversion::convert(const BatchJob& job) const
         GTACol2FileWriter writer(behind ? static_cast<RsOutStream&>(*behind) : *result.stream);
         ColModel model;
         if (!conversion.fitBounds)
-            result.checks.boundsRemedy =
-                "--fit-bounds (or the check box \"Fit bounds to the geometry\") grows them";
+            result.checks.boundsRemedy = RunMessages::boundsRemedy();
         uint64_t writebackStarted = 0;
         while (readNext(model)) {
             const uint64_t clampedBefore = writer.clampedComponents();

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "FileId.h"
+#include "sourcefile/FileId.h"
 #include "collision/ColModelChecks.h"
 #include "collision/ConversionOptions.h"
 

@@ -1,5 +1,7 @@
 #include "SourceListing.h"
 
+#include "RunMessages.h"
+
 #include <algorithm>
 
 #include <wx/string.h>
@@ -8,6 +10,46 @@
 #include "FileNames.h"
 
 SourceListing::SourceListing(BatchObserver& runObserver) : observer(runObserver) {}
+
+bool SourceListing::isSourceName(const char* name, size_t length)
+{
+    return length >= 4 && name[length - 4] == '.' && (name[length - 3] | 0x20) == 'c' &&
+           (name[length - 2] | 0x20) == 'o' && (name[length - 1] | 0x20) == 'l';
+}
+
+SourceListing::Entry SourceListing::sortOut(const std::string& path, bool sourceName,
+                                            const Examined& entry, bool folderNamed)
+{
+    if (!entry.found) {
+        // A broken link, or an entry removed since the folder was read, holds nothing
+        // to convert; anything else that cannot be examined (no permission, a path
+        // longer than the system allows) may hide sources.
+        if (!entry.gone)
+            skip(path, RunMessages::skippedUnexaminable(reasonText(entry.error)), true);
+        else if (sourceName)
+            skip(path, RunMessages::skippedBrokenLink(), false);
+        return Entry::leftOut;
+    }
+    if (entry.folder)
+        return Entry::folder;
+    if (!sourceName)
+        return Entry::leftOut;
+    if (!entry.regular) {
+        // Opening a named pipe would wait for a writer for ever.
+        skip(path, RunMessages::skippedNotRegular(), false);
+        return Entry::leftOut;
+    }
+    if (!folderNamed) {
+        skip(path, RunMessages::skippedNoFolderName(), false);
+        return Entry::leftOut;
+    }
+    return Entry::source;
+}
+
+void SourceListing::unreadableRest(const std::string& path, int error)
+{
+    skip(path, RunMessages::skippedUnreadableRest(reasonText(error)), true);
+}
 
 void SourceListing::skip(const std::string& path, const std::string& text, bool lost)
 {
@@ -90,19 +132,15 @@ void SourceListing::walk(std::vector<Folder>& stack)
             folderLinks.erase(linked);
         }
         if (above.count(folder.id)) {
-            skip(folder.path, "skipped: this folder holds itself through a link (a link loop)",
-                 false);
+            skip(folder.path, RunMessages::skippedLinkLoop(), false);
         } else if (hasOutputFolder && folder.id == outputFolder) {
             if (!outputFolderTold)
-                skip(folder.path, "skipped: this is the output folder; its files are outputs",
-                     false);
+                skip(folder.path, RunMessages::skippedOutputFolder(), false);
             outputFolderTold = true;
         } else if (entries[folder.id] >= maximumEntries) {
-            skip(folder.path, "skipped: this folder was listed " + std::to_string(maximumEntries) +
-                                  " times already through links",
-                 false);
+            skip(folder.path, RunMessages::skippedListedTooOften(maximumEntries), false);
         } else if (int error = enterOrRetry(folder, stack)) {
-            skip(folder.path, withReason("skipped: the folder cannot be opened", error), true);
+            skip(folder.path, RunMessages::skippedUnopenableFolder(reasonText(error)), true);
         } else {
             stack.back().links = std::move(links);
         }

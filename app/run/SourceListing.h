@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "FileId.h"
+#include "sourcefile/FileId.h"
 
 class BatchObserver;
 
@@ -85,11 +85,32 @@ private:
     // source, if it has any, and takes it off the stack.
     void pop(std::vector<Folder>& stack);
     // Reads one folder onto the stack; the system's error number when it cannot be
-    // opened, else 0.
+    // opened, else 0. The system's file: it reads the entries, examines each one
+    // whose name is a source's or that may be a folder, and lets sortOut decide.
     int enter(const std::string& path, const std::string& name, const FileId& id,
               std::vector<Folder>& stack);
-    // "TEXT: the system's reason for `error`".
-    static std::string withReason(const char* text, int error);
+
+    // "*.col" in any letter case, as level files unpacked from game archives often
+    // have upper-case names.
+    static bool isSourceName(const char* name, size_t length);
+    // What the system told of one entry of a folder being read.
+    struct Examined {
+        bool found = false; // it could be examined: `folder` and `regular` say what it is
+        bool gone = false;  // not found: a broken link, or an entry removed meanwhile
+        int error = 0;      // not found: the system's error number
+        bool folder = false;
+        bool regular = false;
+    };
+    enum class Entry { leftOut, folder, source };
+    // What the entry at `path` is for the listing, its name a source's or not, in a
+    // folder whose files have a folder name to name their output after or not; what
+    // it leaves out that matters is told.
+    Entry sortOut(const std::string& path, bool sourceName, const Examined& entry,
+                  bool folderNamed);
+    // The rest of the folder at `path` cannot be read.
+    void unreadableRest(const std::string& path, int error);
+    // The system's text for `error` (the system's file).
+    static std::string reasonText(int error);
     // The error of enter() says that the system ran short of descriptors or memory.
     static bool isShortage(int error);
     // Enters the folder, once more after whenShort() where it ran short.

@@ -14,3 +14,13 @@ std::string temporaryName(unsigned long processId);
 
 // The process id in a temporary's name, or 0 when the name is not one of ours.
 unsigned long temporaryOwner(const std::string& name);
+
+// Removes the temporaries of this naming that an earlier run left in `folder` when
+// it was killed: those of a process that no longer runs, or older than a day.
+// Nothing else in the folder is touched. (With OutputFile, in the system's file.)
+void removeAbandonedTemporaries(const std::string& folder);
+
+// From now on an interrupt or a termination request (INT, TERM, HUP) first removes
+// the temporaries being written, then ends the program as the signal would (exit
+// status 128 + the signal's number in the shell). Call once at start-up.
+void removeTemporariesOnSignals();

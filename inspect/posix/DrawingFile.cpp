@@ -9,7 +9,7 @@
 #include <cstring>
 #include <random>
 
-#include "app/run/posix/FileIdOf.h"
+#include "sourcefile/linux/FileIdOf.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <random>
 
-#include "app/run/windows/FileInformation.h"
-#include "app/run/windows/WideName.h"
+#include "sourcefile/windows/FileInformation.h"
+#include "sourcefile/windows/WideName.h"
 
 // On Windows the temporary is renamed over the drawing's name with MoveFileExW,
 // which replaces a file (or a link) of that name; Windows has no permission bits to

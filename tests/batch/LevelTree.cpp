@@ -1,7 +1,7 @@
 #include "LevelTree.h"
 
 #ifdef _WIN32
-#include "app/run/windows/FileInformation.h"
+#include "sourcefile/windows/FileInformation.h"
 #else
 #include <dirent.h>
 #include <fcntl.h>

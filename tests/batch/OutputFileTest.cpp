@@ -20,6 +20,7 @@
 
 #include "LevelTree.h"
 #include "app/run/OutputFile.h"
+#include "app/run/TemporaryName.h"
 #include "serial/RsString.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "InspectRun.h"
 
 #ifdef _WIN32
-#include "app/run/windows/FileInformation.h"
+#include "sourcefile/windows/FileInformation.h"
 #else
 #include <sys/stat.h>
 #endif

@@ -4,6 +4,8 @@
 
 #include <wx/strconv.h>
 
+#include "sourcefile/windows/WideName.h"
+
 namespace {
 
 // wextil-convert prints paths in the file-name encoding and clears its progress line
@@ -30,4 +32,10 @@ void useUtf8FileNames()
         return;
     wxConvFileName = &wxConvUTF8;
     useUtf8Console();
+}
+
+bool isFolder(const std::string& path)
+{
+    DWORD attributes = ::GetFileAttributesW(wideName(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

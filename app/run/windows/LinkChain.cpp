@@ -1,6 +1,6 @@
 #include "app/run/LinkChain.h"
 
-#include "FileInformation.h"
+#include "sourcefile/windows/FileInformation.h"
 
 LinkChain linkChain(const std::string& path)
 {

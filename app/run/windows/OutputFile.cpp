@@ -9,8 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "FileInformation.h"
-#include "WideName.h"
+#include "sourcefile/windows/FileInformation.h"
+#include "sourcefile/windows/WideName.h"
+#include "app/run/RunMessages.h"
 #include "app/run/TemporaryName.h"
 #include "serial/RsErrors.h"
 #include "serial/RsString.h"
@@ -40,9 +41,8 @@ std::string folderOf(const std::string& path)
 
 [[noreturn]] void throwReplaceFailure(const std::string& path, DWORD error)
 {
-    throwFailure(RsString("failed to replace %s with the converted file: %s", 128, path.c_str(),
-                          systemMessage(error).c_str()),
-                 shortageOfSystemError(error));
+    RunMessages::throwReplaceFailure(path.c_str(), systemMessage(error).c_str(),
+                                     shortageOfSystemError(error));
 }
 
 HANDLE handleOf(FILE* file)
@@ -135,6 +135,8 @@ bool olderThanADay(const FILETIME& written)
 
 } // namespace
 
+const bool OutputFile::replaceableWhileOpen = false;
+
 OutputFile::OutputFile(const std::string& path, Kind kind) : finalPath(path)
 {
     openTemporary();
@@ -217,9 +219,8 @@ bool OutputFile::sendToDisk(uint64_t, bool)
     // On the disk before it takes the place of an earlier output (see OutputSync).
     if (!::FlushFileBuffers(handleOf(file))) {
         DWORD error = ::GetLastError();
-        throwFailure(RsString("failed to write %s to the disk: %s", 128, finalPath.c_str(),
-                              systemMessage(error).c_str()),
-                     shortageOfSystemError(error));
+        RunMessages::throwDiskWriteFailure(finalPath.c_str(), systemMessage(error).c_str(),
+                                           shortageOfSystemError(error));
     }
     return true;
 }
@@ -279,10 +280,4 @@ void removeTemporariesOnSignals()
     // kill ends the program the system removes it with the last handle. A temporary
     // left behind (the named fallback, or one caught before its marking or inside its
     // commit) is removed by the next run's removeAbandonedTemporaries.
-}
-
-bool isFolder(const std::string& path)
-{
-    DWORD attributes = ::GetFileAttributesW(wideName(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

@@ -4,8 +4,8 @@
 
 #include <cwchar>
 
-#include "FileInformation.h"
-#include "WideName.h"
+#include "sourcefile/windows/FileInformation.h"
+#include "sourcefile/windows/WideName.h"
 #include "app/run/BatchObserver.h"
 #include "app/run/LinkChain.h"
 
@@ -14,15 +14,6 @@
 // converts, and converts back to the very same wide name.
 
 namespace {
-
-// "*.col" in any letter case, as level files unpacked from game archives often
-// have upper-case names.
-bool hasColExtension(const std::string& name)
-{
-    size_t length = name.size();
-    return length >= 4 && name[length - 4] == '.' && (name[length - 3] | 0x20) == 'c' &&
-           (name[length - 2] | 0x20) == 'o' && (name[length - 1] | 0x20) == 'l';
-}
 
 bool isSeparator(char c)
 {
@@ -84,9 +75,9 @@ std::vector<FileId> linksOf(const std::string& path, DWORD attributes)
 
 } // namespace
 
-std::string SourceListing::withReason(const char* text, int error)
+std::string SourceListing::reasonText(int error)
 {
-    return std::string(text) + ": " + systemMessage(static_cast<DWORD>(error));
+    return systemMessage(static_cast<DWORD>(error));
 }
 
 void SourceListing::leaveOut(const std::string& output)
@@ -141,7 +132,7 @@ int SourceListing::enter(const std::string& path, const std::string& name, const
         if (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0)
             continue;
         std::string entryName = narrowName(found.cFileName);
-        bool source = hasColExtension(entryName);
+        bool source = isSourceName(entryName.c_str(), entryName.size());
         // Junctions and symbolic links (reparse points) are followed like folders.
         bool maybeFolder =
             (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0;
@@ -149,33 +140,35 @@ int SourceListing::enter(const std::string& path, const std::string& name, const
             continue;
         std::string entryPath = folder.prefix + entryName;
         PathInformation information = pathInformation(entryPath);
-        if (!information.found) {
-            // Anything else that cannot be examined (no permission, a path too long)
-            // may hide sources.
-            if (!isGone(information.error))
-                skip(entryPath, withReason("skipped: it cannot be examined", int(information.error)),
-                     true);
-            else if (source)
-                skip(entryPath, "skipped: the file cannot be read (a broken link?)", false);
-        } else if (information.folder) {
+        Examined examined;
+        examined.found = information.found;
+        examined.folder = information.folder;
+        // Devices and named pipes never lie in a Windows folder: every file here is a
+        // regular one.
+        examined.regular = !information.folder;
+        examined.error = int(information.error);
+        examined.gone = !information.found && isGone(information.error);
+        switch (sortOut(entryPath, source, examined, !name.empty())) {
+        case Entry::folder: {
             std::vector<FileId> links = linksOf(entryPath, found.dwFileAttributes);
             if (!links.empty())
                 folderLinks[entryPath] = std::move(links);
             folder.folders.push_back({entryPath, entryName, information.id});
-        } else if (source && name.empty()) {
-            skip(entryPath, "skipped: no folder holds this file to name its output after", false);
-        } else if (source) {
-            // Devices and named pipes never lie in a Windows folder: every file here is
-            // a regular one.
+            break;
+        }
+        case Entry::source:
             for (const FileId& link : linksOf(entryPath, found.dwFileAttributes))
                 linksOnTheWay.emplace(link, information.id);
             folder.files.push_back({entryPath, name, information.id});
+            break;
+        case Entry::leftOut:
+            break;
         }
     }
     if (search != INVALID_HANDLE_VALUE) {
         DWORD error = ::GetLastError();
         if (error != ERROR_NO_MORE_FILES)
-            skip(path, withReason("skipped: the rest of the folder cannot be read", int(error)), true);
+            unreadableRest(path, int(error));
         ::FindClose(search);
     }
     push(std::move(folder), stack);

@@ -1,4 +1,4 @@
-#include "WideName.h"
+#include "sourcefile/windows/WideName.h"
 
 #include <windows.h>
 

@@ -7,7 +7,7 @@
 #include <climits>
 #include <deque>
 
-#include "app/run/posix/FileIdOf.h"
+#include "sourcefile/linux/FileIdOf.h"
 
 namespace {
 

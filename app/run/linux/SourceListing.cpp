@@ -10,18 +10,9 @@
 #include "app/run/BatchObserver.h"
 #include "app/run/FileNames.h"
 #include "app/run/LinkChain.h"
-#include "app/run/posix/FileIdOf.h"
+#include "sourcefile/linux/FileIdOf.h"
 
 namespace {
-
-// "*.col" in any letter case, as level files unpacked from game archives often
-// have upper-case names.
-bool hasColExtension(const char* name)
-{
-    size_t length = std::strlen(name);
-    return length >= 4 && name[length - 4] == '.' && (name[length - 3] | 0x20) == 'c' &&
-           (name[length - 2] | 0x20) == 'o' && (name[length - 1] | 0x20) == 'l';
-}
 
 std::string lastComponent(std::string path)
 {
@@ -66,9 +57,9 @@ bool SourceListing::isShortage(int error)
     return error == EMFILE || error == ENFILE || error == ENOMEM;
 }
 
-std::string SourceListing::withReason(const char* text, int error)
+std::string SourceListing::reasonText(int error)
 {
-    return std::string(text) + ": " + std::strerror(error);
+    return std::strerror(error);
 }
 
 void SourceListing::leaveOut(const std::string& output)
@@ -109,7 +100,7 @@ int SourceListing::enter(const std::string& path, const std::string& name, const
     errno = 0;
     while (dirent* entry = ::readdir(handle)) {
         const char* entryName = entry->d_name;
-        bool source = hasColExtension(entryName);
+        bool source = isSourceName(entryName, std::strlen(entryName));
         bool maybeFolder =
             entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
         if (std::strcmp(entryName, ".") == 0 || std::strcmp(entryName, "..") == 0 ||
@@ -119,36 +110,35 @@ int SourceListing::enter(const std::string& path, const std::string& name, const
         }
         std::string entryPath = folder.prefix + entryName;
         struct stat status;
-        if (::stat(entryPath.c_str(), &status) != 0) {
-            // A broken link, or an entry removed since the folder was read, holds
-            // nothing to convert; anything else that cannot be examined (no search
-            // permission, a path longer than the system allows) may hide sources.
-            int error = errno;
-            if (error == ENOENT || error == ELOOP) {
-                if (source)
-                    skip(entryPath, "skipped: the file cannot be read (a broken link?)", false);
-            } else {
-                skip(entryPath, withReason("skipped: it cannot be examined", error), true);
-            }
-        } else if (S_ISDIR(status.st_mode)) {
+        Examined examined;
+        examined.found = ::stat(entryPath.c_str(), &status) == 0;
+        if (examined.found) {
+            examined.folder = S_ISDIR(status.st_mode);
+            examined.regular = S_ISREG(status.st_mode);
+        } else {
+            examined.error = errno;
+            examined.gone = examined.error == ENOENT || examined.error == ELOOP;
+        }
+        switch (sortOut(entryPath, source, examined, !name.empty())) {
+        case Entry::folder: {
             std::vector<FileId> links = linksOf(entryPath, entry->d_type);
             if (!links.empty())
                 folderLinks[entryPath] = std::move(links);
             folder.folders.push_back({entryPath, entryName, fileIdOf(status)});
-        } else if (source && !S_ISREG(status.st_mode)) {
-            // Opening a named pipe would wait for a writer for ever.
-            skip(entryPath, "skipped: not a regular file", false);
-        } else if (source && name.empty()) {
-            skip(entryPath, "skipped: no folder holds this file to name its output after", false);
-        } else if (source) {
+            break;
+        }
+        case Entry::source:
             for (const FileId& link : linksOf(entryPath, entry->d_type))
                 linksOnTheWay.emplace(link, fileIdOf(status));
             folder.files.push_back({entryPath, name, fileIdOf(status)});
+            break;
+        case Entry::leftOut:
+            break;
         }
         errno = 0;
     }
     if (errno != 0)
-        skip(path, withReason("skipped: the rest of the folder cannot be read", errno), true);
+        unreadableRest(path, errno);
     ::closedir(handle);
     push(std::move(folder), stack);
     return 0;

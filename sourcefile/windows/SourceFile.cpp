@@ -1,4 +1,4 @@
-#include "app/run/SourceFile.h"
+#include "sourcefile/RegularFile.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -6,14 +6,11 @@
 
 #include <cerrno>
 
-#include "FileInformation.h"
-#include "WideName.h"
+#include "sourcefile/windows/FileInformation.h"
+#include "sourcefile/windows/WideName.h"
 #include "serial/RsErrors.h"
 #include "serial/RsString.h"
 
-namespace {
-
-// `listed`: the file the name must lead to, or null for any.
 FILE* openRegularFile(const std::string& path, const FileId* listed, uint64_t& size)
 {
     // Opening never waits on Windows: a folder holds no named pipes (they live in
@@ -26,11 +23,11 @@ FILE* openRegularFile(const std::string& path, const FileId* listed, uint64_t& s
         throwOpenFailure(path, false, ::GetLastError());
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         ::CloseHandle(handle);
-        throw RsString("file %s is not a regular file", 128, path.c_str());
+        throwNotRegularFile(path.c_str());
     }
     if (listed && !(fileIdOf(handle) == *listed)) {
         ::CloseHandle(handle);
-        throw RsString("file %s changed since it was listed", 128, path.c_str());
+        throwChangedSinceListed(path.c_str());
     }
     LARGE_INTEGER bytes;
     if (!::GetFileSizeEx(handle, &bytes)) {
@@ -53,17 +50,4 @@ FILE* openRegularFile(const std::string& path, const FileId* listed, uint64_t& s
         throwOpenFailure(path.c_str(), false, true, error);
     }
     return file;
-}
-
-} // namespace
-
-FILE* openSourceFile(const std::string& path, const FileId& listed, uint64_t& size)
-{
-    return openRegularFile(path, &listed, size);
-}
-
-FILE* openSourceFile(const std::string& path)
-{
-    uint64_t size = 0;
-    return openRegularFile(path, nullptr, size);
 }

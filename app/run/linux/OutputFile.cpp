@@ -13,8 +13,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/run/RunMessages.h"
 #include "app/run/TemporaryName.h"
-#include "app/run/posix/FileIdOf.h"
+#include "sourcefile/linux/FileIdOf.h"
 #include "serial/RsErrors.h"
 #include "serial/RsString.h"
 
@@ -30,9 +31,7 @@ std::string folderOf(const std::string& path)
 
 [[noreturn]] void throwReplaceFailure(const std::string& path, int error)
 {
-    throwFailure(RsString("failed to replace %s with the converted file: %s", 128, path.c_str(),
-                          std::strerror(error)),
-                 shortageOfErrno(error));
+    RunMessages::throwReplaceFailure(path.c_str(), std::strerror(error), shortageOfErrno(error));
 }
 
 // The temporaries that have a name right now, for the signal handler, which may
@@ -82,11 +81,10 @@ extern "C" void removeTemporariesAndEnd(int signal)
     ::raise(signal);
 }
 
-#ifdef O_TMPFILE
 // Gives the unnamed file open as `descriptor` the name `path`; false with errno set
 // when it cannot. Linux 6.10 and later link a file by its descriptor alone for the
-// process that opened it, which spares the walk through /proc (about a tenth of
-// the calling thread's time with small files); earlier systems refuse that step to
+// process that opened it, which spares the walk through /proc (a good share of the
+// calling thread's time with small files); earlier systems refuse that step to
 // unprivileged processes (ENOENT), and from then on the link goes through /proc.
 bool linkUnnamed(int descriptor, const char* path)
 {
@@ -101,7 +99,6 @@ bool linkUnnamed(int descriptor, const char* path)
     std::string self = "/proc/self/fd/" + std::to_string(descriptor);
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0;
 }
-#endif
 
 bool processRuns(unsigned long pid)
 {
@@ -111,18 +108,15 @@ bool processRuns(unsigned long pid)
 
 } // namespace
 
+const bool OutputFile::replaceableWhileOpen = true;
+
 OutputFile::OutputFile(const std::string& path, Kind kind) : finalPath(path)
 {
-#ifndef O_TMPFILE
-    (void)kind;
-#endif
-#ifdef O_TMPFILE
     // Linking an unnamed file needs /proc to name its descriptor; asked once, not
     // for every file of a run.
     static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
     if (kind == unnamedWherePossible && procMounted)
         descriptor = ::open(folderOf(finalPath).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-#endif
     if (descriptor < 0) {
         openTemporary();
         return;
@@ -205,10 +199,9 @@ FileId OutputFile::id() const
 
 bool OutputFile::sendToDisk(uint64_t bytes, bool evenSmall)
 {
-    // Measured on 10,000 outputs of 13 KB: at one job a call per small file cost
-    // the converting thread more than it gained (such files are synced together
-    // beside the run instead), while at eight the workers had the time to spare and
-    // the final sync had taken a third of the run.
+    // At one job a call per small file costs the converting thread more than it
+    // gains (such files are synced together beside the run instead); several
+    // workers have the time to spare, and spare the final sync the work.
     const uint64_t worthStarting = 1024 * 1024;
     if (!evenSmall && bytes < worthStarting)
         return false;
@@ -218,18 +211,15 @@ bool OutputFile::sendToDisk(uint64_t bytes, bool evenSmall)
 
 void OutputFile::startWriteback()
 {
-#ifdef SYNC_FILE_RANGE_WRITE
     // Starts the writeback of every page written, without waiting for it. A file
     // system that cannot do this (EINVAL, ENOSYS) is left to the run's last sync,
     // which writes it all the same; a failure of the disk is reported now.
     if (::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != EINVAL &&
         errno != ENOSYS && errno != ESPIPE) {
         int error = errno;
-        throwFailure(RsString("failed to write %s to the disk: %s", 128, finalPath.c_str(),
-                              std::strerror(error)),
-                     shortageOfErrno(error));
+        RunMessages::throwDiskWriteFailure(finalPath.c_str(), std::strerror(error),
+                                           shortageOfErrno(error));
     }
-#endif
 }
 
 bool OutputFile::commitToFreeName()
@@ -238,18 +228,10 @@ bool OutputFile::commitToFreeName()
     // system without letter case takes for the same.
     bool named;
     if (temporaryPath.empty()) {
-#ifdef O_TMPFILE
         named = linkUnnamed(descriptor, finalPath.c_str());
-#else
-        named = false; // no unnamed files here
-#endif
     } else {
-#ifdef RENAME_NOREPLACE
         named = ::renameat2(AT_FDCWD, temporaryPath.c_str(), AT_FDCWD, finalPath.c_str(),
                             RENAME_NOREPLACE) == 0;
-#else
-        named = false; // `commit` renames it
-#endif
         if (named)
             withdraw(pendingSlot);
     }
@@ -278,10 +260,8 @@ void OutputFile::commit()
             std::string candidate = makeTemporaryName();
             // Published before it exists, so that an interrupt in between removes it.
             pendingSlot = publish(candidate);
-#ifdef O_TMPFILE
             if (linkUnnamed(descriptor, candidate.c_str()))
                 temporaryPath = candidate;
-#endif
             else
                 withdraw(pendingSlot);
             error = errno;
@@ -329,10 +309,4 @@ void removeTemporariesOnSignals()
         sigemptyset(&action.sa_mask);
         ::sigaction(signal, &action, nullptr);
     }
-}
-
-bool isFolder(const std::string& path)
-{
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/run/FileId.h"
+#include "sourcefile/FileId.h"
 #include "serial/RsErrors.h"
 
 // The file an open handle is: its volume serial number and file index. The C

@@ -1,6 +1,6 @@
-#include "FileInformation.h"
+#include "sourcefile/windows/FileInformation.h"
 
-#include "WideName.h"
+#include "sourcefile/windows/WideName.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/run/SourceFile.h"
+#include "sourcefile/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,13 +6,10 @@
 
 #include <cerrno>
 
-#include "app/run/posix/FileIdOf.h"
+#include "sourcefile/linux/FileIdOf.h"
 #include "serial/RsErrors.h"
 #include "serial/RsString.h"
 
-namespace {
-
-// `listed`: the file the name must lead to, or null for any.
 FILE* openRegularFile(const std::string& path, const FileId* listed, uint64_t& size)
 {
     // Opening a named pipe without O_NONBLOCK waits for a writer; with it the open
@@ -28,11 +25,11 @@ FILE* openRegularFile(const std::string& path, const FileId* listed, uint64_t& s
     }
     if (!S_ISREG(status.st_mode)) {
         ::close(descriptor);
-        throw RsString("file %s is not a regular file", 128, path.c_str());
+        throwNotRegularFile(path.c_str());
     }
     if (listed && !(fileIdOf(status) == *listed)) {
         ::close(descriptor);
-        throw RsString("file %s changed since it was listed", 128, path.c_str());
+        throwChangedSinceListed(path.c_str());
     }
     // O_NONBLOCK stays set: it changes nothing for a regular file (its reads never
     // wait), and clearing it would cost a system call per source.
@@ -44,17 +41,4 @@ FILE* openRegularFile(const std::string& path, const FileId* listed, uint64_t& s
     }
     size = static_cast<uint64_t>(status.st_size);
     return file;
-}
-
-} // namespace
-
-FILE* openSourceFile(const std::string& path, const FileId& listed, uint64_t& size)
-{
-    return openRegularFile(path, &listed, size);
-}
-
-FILE* openSourceFile(const std::string& path)
-{
-    uint64_t size = 0;
-    return openRegularFile(path, nullptr, size);
 }

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "app/run/FileId.h"
+#include "sourcefile/FileId.h"
 
 // The file a status describes: its device and inode.
 inline FileId fileIdOf(const struct stat& status)

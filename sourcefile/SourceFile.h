@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "FileId.h"
+#include "sourcefile/FileId.h"
 
 // Opens a listed source for binary reading by the bytes the listing returned, if the
 // file opened is the file `listed` that the listing found: the name may lead

@@ -1,0 +1,71 @@
+#pragma once
+
+// Every message of the batch run, each text once: the failures it throws, what the
+// listing skips, and the warnings about outputs written all the same. The core's own
+// failures are in serial/RsErrors.h.
+//
+// Users and scripts match on these texts word for word (the command line prints
+// them, the tests check them so): keep each as it stands.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <wx/string.h>
+
+#include "serial/RsErrors.h"
+
+namespace RunMessages {
+
+// --- failures, thrown as RsString (an RsShortageFailure where `shortage` names one)
+
+// "the path %s cannot be converted to a file name of this system"
+[[noreturn]] void throwUnconvertiblePath(const char* path);
+// "the output %s would replace the source %s of this run; it was not written and the
+// source is left as it was"
+[[noreturn]] void throwWouldReplaceSource(const char* output, const char* source);
+// "failed to replace %s with the converted file: REASON"
+[[noreturn]] void throwReplaceFailure(const char* path, const char* reason, RsShortage shortage);
+// "failed to write %s to the disk: REASON": one output's writeback or flush.
+[[noreturn]] void throwDiskWriteFailure(const char* path, const char* reason,
+                                        RsShortage shortage);
+// "failed to write the outputs in %s to the disk: REASON": the sync of the outputs.
+[[noreturn]] void throwOutputsNotOnDisk(const char* folder, const char* reason);
+
+// --- what the listing leaves out, each "skipped: ..." (REASON: the system's text)
+
+std::string skippedLinkLoop();      // a folder that holds itself through a link
+std::string skippedOutputFolder();  // the output folder inside the levels
+std::string skippedListedTooOften(unsigned times);
+std::string skippedUnopenableFolder(const std::string& reason);
+std::string skippedUnexaminable(const std::string& reason);
+std::string skippedBrokenLink();
+std::string skippedNotRegular();
+std::string skippedNoFolderName(); // a source directly in the root
+std::string skippedUnreadableRest(const std::string& reason);
+
+// --- what the run tells about an output it wrote, and about itself
+
+wxString replacedEarlierOutput(const wxString& output, const wxString& earlierSource);
+wxString replacedEarlierOutputTopic();
+wxString noModels(const wxString& output);
+wxString noModelsTopic();
+wxString clampedComponents(unsigned long long count);
+wxString clampedComponentsTopic();
+wxString unknownSphereMaterials(unsigned long long count);
+wxString unknownSphereMaterialsTopic();
+wxString grownBounds(unsigned long long count);
+wxString grownBoundsTopic();
+// `unused` names of the names file that no model of the run has, the first on `line`.
+wxString unusedRenames(size_t unused, size_t line);
+// How the game checks' note on bounds that miss the geometry ends: the remedy.
+const char* boundsRemedy();
+// The run went on one file at a time after it ran short of `what` (shortageText).
+wxString ranShort(const char* what);
+// "disk space", "file descriptors", "memory".
+const char* shortageText(RsShortage shortage);
+// What an exception that carries no text of its own is told as.
+const char* outOfMemory();
+const char* unknownError();
+
+} // namespace RunMessages
