@@ -4,13 +4,12 @@
 
 #include "BatchRun.h"
 #include "CommittedOutputs.h"
-#include "ModelReadAhead.h"
+#include "LargeFilePipeline.h"
 #include "OutputFile.h"
 #include "OutputSync.h"
 #include "RunMessages.h"
 #include "RunSettings.h"
 #include "sourcefile/SourceFile.h"
-#include "WriteBehindStream.h"
 #include "col2/GTACol2FileWriter.h"
 #include "collision/VXColFileReader.h"
 #include "serial/RsFileStream.h"
@@ -32,7 +31,7 @@ ConvertedFile SourceConversion::convert(const BatchJob& job) const
     committed.close();
     ConvertedFile result;
     // Lives into the handler below: a write it made first may be the failure.
-    std::unique_ptr<WriteBehindStream> behind;
+    std::unique_ptr<LargeFilePipeline> pipeline;
     try {
         // The source is opened and its `limit` field read before any output exists.
         uint64_t size = 0;
@@ -44,23 +43,32 @@ ConvertedFile SourceConversion::convert(const BatchJob& job) const
         result.outputFile = std::make_unique<OutputFile>(job.outputPath);
         // The buffer depends on the source alone, so that the same writes reach the
         // file system, and fail alike, at any number of jobs.
-        const bool large = size >= WriteBehindStream::pieceSize;
+        const bool large = size >= LargeFilePipeline::threshold;
         result.stream = std::make_unique<RsFileOutStream>(
             result.outputFile->handle(),
             large ? RsFileStream::largeOutBufferSize : RsFileStream::adoptedOutBufferSize);
-        std::unique_ptr<ModelReadAhead> ahead;
         if (settings.loneWorker && large) {
             try {
-                behind = std::make_unique<WriteBehindStream>(*result.stream, *result.outputFile);
-                ahead = std::make_unique<ModelReadAhead>(reader);
+                pipeline =
+                    std::make_unique<LargeFilePipeline>(reader, *result.stream, *result.outputFile);
             } catch (const std::system_error&) {
-                // No thread to spare: the file is read or written from here.
+                // No thread to spare: the file is read and written from here.
             }
         }
+        // The pipeline's reading ends before the reader goes, also while a failure
+        // unwinds.
+        struct EndReading {
+            LargeFilePipeline* pipeline;
+            ~EndReading()
+            {
+                if (pipeline)
+                    pipeline->endReading();
+            }
+        } endReading{pipeline.get()};
         auto readNext = [&](ColModel& model) {
-            return ahead ? ahead->next(model) : reader.readNext(model);
+            return pipeline ? pipeline->next(model) : reader.readNext(model);
         };
-        GTACol2FileWriter writer(behind ? static_cast<RsOutStream&>(*behind) : *result.stream);
+        GTACol2FileWriter writer(pipeline ? pipeline->out() : *result.stream);
         ColModel model;
         if (!conversion.fitBounds)
             result.checks.boundsRemedy = RunMessages::boundsRemedy();
@@ -68,7 +76,7 @@ ConvertedFile SourceConversion::convert(const BatchJob& job) const
         while (readNext(model)) {
             const uint64_t clampedBefore = writer.clampedComponents();
             writer.writeModel(model);
-            if (!behind && settings.writebackAsWritten &&
+            if (!pipeline && settings.writebackAsWritten &&
                 writer.bytesWritten() - writebackStarted >= RunSettings::writebackStep) {
                 result.outputFile->startWriteback();
                 writebackStarted = writer.bytesWritten();
@@ -83,8 +91,10 @@ ConvertedFile SourceConversion::convert(const BatchJob& job) const
             // of the output (all of a small one, which the stream's buffer holds)
             // before naming it. A large output's writes end there too, so that the
             // worker starts the next file while they are made.
-            if (behind)
-                behind->endWrites();
+            if (pipeline) {
+                pipeline->endReading();
+                pipeline->endWrites();
+            }
             result.flushAtCommit = true;
         }
         result.bytesWritten = writer.bytesWritten();
@@ -93,12 +103,12 @@ ConvertedFile SourceConversion::convert(const BatchJob& job) const
         result.writtenId = result.outputFile->id();
         result.clamped = writer.clampedComponents();
         result.changed = reader.counts;
-        result.behind = std::move(behind);
+        result.pipeline = std::move(pipeline);
     } catch (...) {
         result.failure = std::current_exception();
-        if (behind) {
-            behind->finishAfter(result.failure);
-            behind.reset();
+        if (pipeline) {
+            pipeline->finishAfter(result.failure);
+            pipeline.reset();
         }
         // An output that did not convert completely is removed at once (the stream
         // closes it first), and an earlier file of its name stays as it was.
@@ -119,9 +129,9 @@ void SourceConversion::finishWrites(ConvertedFile& result) const
 {
     if (!result.flushAtCommit)
         return;
-    if (result.behind) {
-        result.behind->finish();
-        result.behind.reset();
+    if (result.pipeline) {
+        result.pipeline->finish();
+        result.pipeline.reset();
     }
     sendToDisk(result);
     result.flushAtCommit = false;

@@ -13,7 +13,7 @@ class CommittedOutputs;
 class OutputFile;
 class OutputSync;
 class RsFileOutStream;
-class WriteBehindStream;
+class LargeFilePipeline;
 struct BatchJob;
 struct RunSettings;
 
@@ -25,10 +25,10 @@ struct ConvertedFile {
     // calling thread.
     bool flushAtCommit = false;
     std::unique_ptr<OutputFile> outputFile;
-    std::unique_ptr<RsFileOutStream> stream; // destroyed after `behind`: closes the output
+    std::unique_ptr<RsFileOutStream> stream; // destroyed after `pipeline`: closes the output
     // A large output's writes still being made beside the worker, waited for at the
     // commit.
-    std::unique_ptr<WriteBehindStream> behind;
+    std::unique_ptr<LargeFilePipeline> pipeline;
     std::exception_ptr failure;
     uint64_t models = 0;
     uint64_t bytesWritten = 0;
