@@ -31,9 +31,8 @@ public:
     // The buffers of outputs opened elsewhere. Outputs wait for their turn to be
     // named, several per worker, so a small one's buffer is small: it still holds a
     // small output whole. A large output goes to the file system in pieces of the
-    // larger size, which it takes in fewer, larger steps than pieces of 16 KiB:
-    // at eight jobs on outputs of 20 MB a run took about 6 % less; pieces of 1 MiB
-    // gained little more and held 9 MiB more at the peak.
+    // larger size, which it takes in fewer, larger steps than pieces of 16 KiB
+    // (bench/README.md has the measurements).
     static constexpr size_t adoptedOutBufferSize = 16 * 1024;
     static constexpr size_t largeOutBufferSize = 256 * 1024;
 
@@ -44,9 +43,9 @@ protected:
     // Takes over a handle opened elsewhere for binary use, before any input or output
     // on it; it is entered in `openFiles` and closed like one the stream opened
     // itself. It reads or writes through a buffer of the stream's own, of
-    // `bufferSize` bytes: the C runtime's default is one block of the file system
-    // (4 KiB here), so that a file of a few dozen KB took several system calls, and
-    // sizing it cost an fstat.
+    // `bufferSize` bytes: the C runtime's default is one block of the file system,
+    // so that a file of a few dozen KB would take several system calls, and sizing
+    // it costs an fstat.
     RsFileStream(FILE* opened, size_t bufferSize);
 
     // A batch run reads one source per worker at a time, so its buffer can hold a

@@ -11,14 +11,14 @@
 // Writes the outputs of one batch run to the disk, so that no output that looked
 // complete is found empty after a power loss. A sync writes the whole file system of
 // the output folder, once for many files: a sync of each output before its rename
-// made a run of 10,000 small files four times slower.
+// would make a run of many small files several times slower.
 //
 // Outputs whose writeback nobody started (the small ones at `--jobs 1`) are synced
 // from a thread of their own while the run goes on, those committed within
-// `interval` together: left to the end, that sync took a quarter of a run of 10,000
-// small files. `finish` syncs once more before the run reports its outputs. Where
-// every output's writeback was started, or every output was flushed (Windows), the
-// thread never starts: syncs beside large outputs' writeback made their runs slower.
+// `interval` together, rather than in one long sync at the end. `finish` syncs once
+// more before the run reports its outputs. Where every output's writeback was
+// started, or every output was flushed (Windows), the thread never starts: syncs
+// beside large outputs' writeback slow their runs.
 class OutputSync {
 public:
     // Writes everything written to the file system to the disk; 0, or the system's

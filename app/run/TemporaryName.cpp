@@ -14,8 +14,8 @@ const char temporarySuffix[] = ".part";
 std::string temporaryName(unsigned long processId)
 {
     // One generator a thread, seeded once from the system: asking the system for
-    // every name (a std::random_device each time) took a seventh of the calling
-    // thread's time where a run replaces 10,000 earlier outputs. The names need not
+    // every name (a std::random_device each time) costs the calling thread dearly
+    // where a run replaces many earlier outputs. The names need not
     // be unpredictable, only unlikely to meet: one that is taken is drawn again.
     thread_local std::mt19937 draw(std::random_device{}());
     char name[64];

@@ -16,8 +16,7 @@ class OutputFile;
 class RsFileOutStream;
 
 // Writes one output through a thread of its own, so that the thread that converts
-// goes on while the file system takes the bytes (about a third of the time of a
-// large file on one thread). Every write is handed on as it was made, in order, to
+// goes on while the file system takes the bytes. Every write is handed on as it was made, in order, to
 // the file stream: the file system sees the same writes as from the converting
 // thread, and a failure is the same message. The writeback of what was written is
 // started as it goes, so that the disk is busy meanwhile too.
