@@ -94,7 +94,7 @@ void RunReport::finished(size_t listedFiles, const BatchSummary& summary)
 wxString RunReport::headline() const
 {
     if (listed == 0 && fileFailures == 0)
-        return wxString::Format(_("No *.col files were found below %s."), levels);
+        return wxString::Format(_("No *.col files were found below %s."), shownText(levels));
     if (stopped)
         return wxString::Format(wxPLURAL("Cancelled: %zu file converted before the stop.",
                                          "Cancelled: %zu files converted before the stop.",

@@ -110,12 +110,13 @@ void restoreFolder(wxDirPickerCtrl* picker, const char* key)
         picker->SetPath(path);
 }
 
-// A box with a short headline and the details (a folder, what is missing) below.
+// A box with a short headline and the details (a folder, what is missing) below;
+// the details' control characters shown as '?', as everywhere names are shown.
 int showBox(wxWindow* parent, const wxString& headline, const wxString& details,
             long style = wxOK | wxICON_ERROR)
 {
     wxMessageDialog box(parent, headline, _("Message"), style);
-    box.SetExtendedMessage(details);
+    box.SetExtendedMessage(shownText(details));
     return box.ShowModal();
 }
 

@@ -229,6 +229,11 @@ TEST(RunReportTest, ControlCharactersInNamesAreShownAsQuestionMarks)
     EXPECT_EQ(rowText(run.report.rows()[0]),
               "warning | a" + shown + ".col | a" + shown + "/x.col | model b" + shown +
                   " has face index 70000 | \"c" + shown + "\"");
+
+    NoProgress progress;
+    RunReport empty("/levels" + controls, "/out", progress);
+    empty.finished(0, BatchSummary());
+    EXPECT_EQ(empty.headline().utf8_string(), "No *.col files were found below /levels" + shown + ".");
 }
 
 // An error that escaped the run is charged to the file it was working on; a failure

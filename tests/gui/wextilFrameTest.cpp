@@ -385,16 +385,18 @@ TEST_F(wextilFrameTest, LevelsFolderWithoutSourcesSaysSo)
     }
 }
 
+// The box names the folder, its control characters (a right-to-left override here)
+// shown as '?'.
 TEST_F(wextilFrameTest, MissingLevelsFolderSaysItDoesNotExist)
 {
     TempDir root;
     ::mkdir((root / "out").c_str(), 0755);
-    setPaths(root / "no such levels", root / "out");
+    setPaths(root / "no such \xE2\x80\xAElevels", root / "out");
 
     ShownBox box = clickExpectingBox();
 
     EXPECT_EQ(box.message, "The levels folder does not exist.");
-    EXPECT_EQ(box.details, wx(root / "no such levels"));
+    EXPECT_EQ(box.details, wx(root / "no such ?levels"));
     EXPECT_TRUE(box.style & wxICON_ERROR);
     EXPECT_TRUE(folderEntries(root / "out").empty());
     EXPECT_TRUE(button()->IsEnabled());
