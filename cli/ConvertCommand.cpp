@@ -14,6 +14,7 @@
 #include <wx/translation.h>
 
 #include "app/run/BatchRun.h"
+#include "app/run/RunMessages.h"
 #include "app/run/ErrorText.h"
 #include "app/run/FileNames.h"
 #include "app/run/NamesFile.h"
@@ -27,7 +28,8 @@ namespace {
 const char usage[] =
     "usage: wextil-convert [--keep-going] [--dry-run] [--strict] [--jobs N]\n"
     "                      [--face-light DAY,NIGHT] [--fit-bounds] [--face-material M]\n"
-    "                      [--names FILE | --write-names FILE] LEVELS OUTPUT\n"
+    "                      [--no-face-groups] [--names FILE | --write-names FILE]\n"
+    "                      LEVELS OUTPUT\n"
     "\n"
     "Converts every *.col level collision file below the folder LEVELS into one\n"
     "COL2 file in the folder OUTPUT, named after the folder that holds the source.\n"
@@ -54,6 +56,9 @@ const char usage[] =
     "                read every source and write FILE, a names file with a line for each\n"
     "                model name that is too long for the game or repeats another, and a\n"
     "                new name for it; no output is written\n"
+    "  --no-face-groups\n"
+    "                write models without face groups (by default a model of more than\n"
+    "                80 faces gets them, which the game's sphere tests go by)\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
     "\n"
@@ -238,6 +243,7 @@ wxString summaryLine(const BatchSummary& summary, size_t warnings, bool withName
                                          renamed)
                       : wxString()) +
            wxString::Format(wxPLURAL(", %zu warning", ", %zu warnings", warnings), warnings) +
+           RunMessages::boundsGrown(summary.grownBounds) +
            wxString::Format(wxPLURAL(", %llu byte written", ", %llu bytes written", bytes),
                             bytes) +
            wxString::Format(", %.2f s", summary.seconds);
@@ -462,6 +468,8 @@ int runConvertCommand(int argc, char** argv)
                 return 2;
             }
             (write ? options.writeNamesPath : options.namesPath) = argv[++i];
+        } else if (!optionsEnded && std::strcmp(argument, "--no-face-groups") == 0) {
+            options.conversion.faceGroups = false;
         } else if (!optionsEnded && argument[0] == '-' && argument[1] != '\0') {
             std::fprintf(stderr, "wextil-convert: unknown option %s\n%s",
                          printable(displayPath(argument)).c_str(), usage);

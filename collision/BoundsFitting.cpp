@@ -87,11 +87,10 @@ bool fitSphere(Sphere& sphere, const Reach& reach)
     return true;
 }
 
-} // namespace
-
-bool fitBounds(ColModel& model)
+// How far the model's geometry reaches from `centre`.
+Reach reachOf(const ColModel& model, const Vertex& centre)
 {
-    Reach reach(model.boundingSphere.center);
+    Reach reach(centre);
     for (uint32_t i = 0; i < model.vertices.count; ++i) {
         const Vertex& v = model.vertices.data[i];
         reach.hold(Vertex{storedFixPoint(v.x), storedFixPoint(v.y), storedFixPoint(v.z)}, 0);
@@ -102,8 +101,52 @@ bool fitBounds(ColModel& model)
         reach.hold(model.boxes.data[i].min, 0);
         reach.hold(model.boxes.data[i].max, 0);
     }
+    return reach;
+}
+
+bool finite(const Vertex& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+} // namespace
+
+bool fitBounds(ColModel& model)
+{
+    const Reach reach = reachOf(model, model.boundingSphere.center);
     if (!reach.any)
         return false;
     bool grown = fitBox(model.boundingBox, reach);
     return fitSphere(model.boundingSphere, reach) || grown;
+}
+
+bool boundsAreFinite(const ColModel& model)
+{
+    return finite(model.boundingBox.min) && finite(model.boundingBox.max) &&
+           finite(model.boundingSphere.center) && std::isfinite(model.boundingSphere.radius);
+}
+
+bool fitNonFiniteBounds(ColModel& model)
+{
+    if (boundsAreFinite(model))
+        return false;
+    // Nothing of the source's bounds is kept: the box is made from the reach alone
+    // (a NaN corner takes it), the sphere is centred in that box and reaches as far
+    // as the geometry does. A model without geometry gets bounds of zero.
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    model.boundingBox = Box{{notANumber, notANumber, notANumber}, {notANumber, notANumber, notANumber}};
+    const Reach boxReach = reachOf(model, Vertex{0, 0, 0});
+    if (!boxReach.any) {
+        model.boundingBox = Box{};
+        model.boundingSphere = Sphere{};
+        return true;
+    }
+    fitBox(model.boundingBox, boxReach);
+    const Box& box = model.boundingBox;
+    model.boundingSphere.center = Vertex{float((double(box.min.x) + box.max.x) / 2),
+                                         float((double(box.min.y) + box.max.y) / 2),
+                                         float((double(box.min.z) + box.max.z) / 2)};
+    model.boundingSphere.radius = notANumber;
+    fitSphere(model.boundingSphere, reachOf(model, model.boundingSphere.center));
+    return true;
 }

@@ -11,3 +11,14 @@
 // nothing keeps its bytes, as does one that cannot be fitted (a sphere centre that
 // is no finite number). Returns whether anything grew.
 bool fitBounds(ColModel& model);
+
+// Whether all ten bound values (both box corners, the sphere's centre and radius)
+// are finite numbers.
+bool boundsAreFinite(const ColModel& model);
+
+// Bounds of which any value is NaN or infinite reject every probe of the game's
+// tests, so the model never collides: such bounds are made anew from the geometry,
+// the box exactly as fitBounds grows it and the sphere centred in that box, reaching
+// as far as the geometry does (bounds of zero for a model without geometry).
+// Returns whether the bounds were not finite (and so were made anew).
+bool fitNonFiniteBounds(ColModel& model);

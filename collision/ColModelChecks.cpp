@@ -8,6 +8,7 @@
 
 #include "ColModelScan.h"
 #include "ElementConversion.h"
+#include "FaceDensity.h"
 
 namespace {
 
@@ -93,6 +94,40 @@ std::string longNameText(const ColModelChecks::Finding& finding)
                           ColModelChecks::storedNameLength);
     }
     return text;
+}
+
+// The dense notice says where the first spot is, in metres in the model's axes.
+std::string denseText(const ColModelChecks::Finding& finding)
+{
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  pluralText(finding.count,
+                             "%u model has a place where a car's sphere (%.1f m) touches more "
+                             "than %u of its faces, at (%.2f, %.2f, %.2f) m; the game gathers at "
+                             "most %u, so vehicles there may fall through",
+                             "%u models have places where a car's sphere (%.1f m) touches more "
+                             "than %u of their faces, the first at (%.2f, %.2f, %.2f) m; the game "
+                             "gathers at most %u, so vehicles there may fall through"),
+                  unsigned(finding.count), double(FaceDensity::carRadius),
+                  unsigned(FaceDensity::gatheredFaces), double(finding.where.x),
+                  double(finding.where.y), double(finding.where.z),
+                  unsigned(FaceDensity::gatheredFaces));
+    return text;
+}
+
+// The names of the slots that San Andreas marks as interiors when it registers a
+// collision file (its name without ".col"): it loads their collision only while
+// the player is inside an interior. The game compares the names as they are.
+bool isInteriorSlotName(const std::string& name)
+{
+    static const char* const prefixes[] = {"int_la",   "int_sf",   "int_veg",  "int_cont",
+                                           "gen_int1", "gen_int2", "gen_int3", "gen_int4",
+                                           "gen_int5", "gen_intb", "savehous", "levelmap",
+                                           "stadint"};
+    for (const char* prefix : prefixes)
+        if (name.compare(0, std::strlen(prefix), prefix) == 0)
+            return true;
+    return name == "props" || name == "props2";
 }
 
 } // namespace
@@ -183,6 +218,10 @@ void ColModelChecks::check(const ColModel& model, bool packed)
     // 256 m, float rounding included, and the pass over the planes finds nothing.
     if (!(packed && vertexCount && withinOrigin(reach, 255.0f)))
         checkFacePlanes(model, vertices);
+    // The groups of a file from elsewhere are checked, not trusted.
+    checkFaceCount(model, false);
+    if (model.faceGroups.count)
+        checkFaceGroups(model);
     if (model.spheres.count == 0 && model.boxes.count == 0 && model.faces.count == 0)
         found(nothingToCollide, model);
 }
@@ -207,8 +246,65 @@ void ColModelChecks::check(const ColModel& model, const ColModelScan::StoredGeom
             metres[i] = components[i] / FixPointVector<3, 128>::scale;
         checkFacePlanes(model, metres.get());
     }
+    // The face groups of a converted model are sound by construction; only the
+    // model's size is checked. The density is measured on the model's own vertices,
+    // within 1/128 m of the packed ones.
+    checkFaceCount(model, true);
     if (model.spheres.count == 0 && model.boxes.count == 0 && model.faces.count == 0)
         found(nothingToCollide, model);
+}
+
+void ColModelChecks::checkFaceCount(const ColModel& model, bool soundGroups)
+{
+    if (model.faces.count > cameraFaces)
+        found(cameraFaceLimit, model);
+    FaceDensity::Spot spot;
+    if (FaceDensity::findDenseSpot(model.vertices.data, model.vertices.count, model.faces.data,
+                                   model.faces.count, soundGroups ? model.faceGroups.data : nullptr,
+                                   soundGroups ? model.faceGroups.count : 0, spot)) {
+        if (findings[denseFaces].count == 0)
+            findings[denseFaces].where = spot.at;
+        found(denseFaces, model);
+    }
+}
+
+// The game tries the faces of each group whose box a sphere meets, from its start
+// to its end face; a face outside every group is never tried, one outside its
+// group's box is tried only where the box happens to reach, and a group past the
+// last face reads memory that holds no face.
+void ColModelChecks::checkFaceGroups(const ColModel& model)
+{
+    const uint32_t faceCount = model.faces.count, vertexCount = model.vertices.count;
+    std::vector<bool> grouped(faceCount, false);
+    uint32_t past = 0, missing = 0;
+    for (uint32_t g = 0; g < model.faceGroups.count; ++g) {
+        const FaceGroup& group = model.faceGroups.data[g];
+        if (group.endFace >= faceCount || group.startFace > group.endFace) {
+            ++past;
+            continue;
+        }
+        bool holds = true;
+        for (uint32_t i = group.startFace; i <= group.endFace; ++i) {
+            grouped[i] = true;
+            const ColFace& face = model.faces.data[i];
+            for (uint32_t index : {face.a, face.b, face.c}) {
+                if (index >= vertexCount)
+                    continue; // told as a bad index
+                const Vertex& v = model.vertices.data[index];
+                holds = holds && v.x >= group.min.x && v.x <= group.max.x && v.y >= group.min.y &&
+                        v.y <= group.max.y && v.z >= group.min.z && v.z <= group.max.z;
+            }
+        }
+        if (!holds)
+            ++missing;
+    }
+    const uint32_t ungrouped = uint32_t(std::count(grouped.begin(), grouped.end(), false));
+    if (ungrouped)
+        found(ungroupedFace, model, ungrouped);
+    if (missing)
+        found(groupBoxMisses, model, missing);
+    if (past)
+        found(groupPastFaces, model, past);
 }
 
 float ColModelChecks::distanceOutsideBounds(const ColModel& model,
@@ -328,6 +424,23 @@ std::vector<CheckNotice> ColModelChecks::checkNotices() const
          "%u faces lie in planes 256 m or more from their model's origin; the game's line "
          "tests miss them",
          "faces 256 m or more from the origin"},
+        {"", "", "faces too dense for vehicles"}, // denseText
+        {"%u model has more than 32767 faces; the game's camera reads the faces from 32767 on "
+         "as back faces and tests the wrong ones",
+         "%u models have more than 32767 faces; the game's camera reads the faces from 32767 "
+         "on as back faces and tests the wrong ones",
+         "models too large for the camera's tests"},
+        {"%u face lies in no face group; the game's sphere tests never try it",
+         "%u faces lie in no face group; the game's sphere tests never try them",
+         "faces in no face group"},
+        {"%u face group has a box that does not hold all its faces; the game's sphere tests "
+         "miss the faces outside it",
+         "%u face groups have boxes that do not hold all their faces; the game's sphere tests "
+         "miss the faces outside them",
+         "face groups whose boxes miss their faces"},
+        {"%u face group reaches past the last face; the game reads faces that do not exist",
+         "%u face groups reach past the last face; the game reads faces that do not exist",
+         "face groups past the last face"},
     };
     std::vector<CheckNotice> notices;
     for (int kind = 0; kind < kindCount; ++kind) {
@@ -339,6 +452,8 @@ std::vector<CheckNotice> ColModelChecks::checkNotices() const
             notice.text = boundsText(finding, boundsRemedy);
         } else if (kind == longName) {
             notice.text = longNameText(finding);
+        } else if (kind == denseFaces) {
+            notice.text = denseText(finding);
         } else {
             char text[256];
             std::snprintf(text, sizeof text,
@@ -374,5 +489,20 @@ CheckNotice ColModelChecks::slotNameNotice(const std::string& baseName)
                   shownName(baseName).c_str(), baseName.size(), slotNameLength);
     notice.text = line;
     notice.topic = "names too long for the game's file slots";
+    return notice;
+}
+
+CheckNotice ColModelChecks::interiorSlotNotice(const std::string& baseName)
+{
+    CheckNotice notice;
+    if (!isInteriorSlotName(baseName))
+        return notice;
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "the output name \"%s\" is one the game registers as an interior's collision "
+                  "file slot: it loads its collision only inside interiors, never outdoors",
+                  shownName(baseName).c_str());
+    notice.text = line;
+    notice.topic = "outputs the game loads only inside interiors";
     return notice;
 }

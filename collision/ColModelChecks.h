@@ -29,6 +29,9 @@ public:
     // more. A miss that small changes nothing the game does, and telling it would
     // warn about nearly every converted file; fitting the bounds still closes it.
     static constexpr float boundsTolerance = 0.015f;
+    // The camera's sphere cast keeps face indices of 32767 and above in a form it
+    // reads back as back faces: it tests the wrong face there.
+    static constexpr uint32_t cameraFaces = 32767;
 
     enum Kind {
         longName,        // 22 characters or more run into the model id
@@ -38,6 +41,11 @@ public:
         degenerateFace,  // two equal indices, or zero area
         nothingToCollide, // no spheres, boxes or faces
         farPlane,        // a face whose plane lies 256 m or more from the origin
+        denseFaces,      // a car's sphere touches more faces than the game gathers
+        cameraFaceLimit, // more faces than the camera's tests read right
+        ungroupedFace,   // a face in no face group, of a model with groups
+        groupBoxMisses,  // a face group whose box does not hold its faces
+        groupPastFaces,  // a face group that reaches past the last face
         kindCount
     };
 
@@ -47,6 +55,7 @@ public:
         float amount = 0;       // outsideBounds: the largest distance outside, metres
         uint32_t invertedBoxes = 0; // outsideBounds: models whose box minimum lies above its maximum
         uint32_t cutNames = 0;  // longName: names longer than a COL entry holds
+        Vertex where;           // denseFaces: the first spot, in the first model's axes
     };
 
     // Said at the end of the bounds notice, when not empty: how the user can have the
@@ -67,6 +76,9 @@ public:
     std::vector<std::string> notices() const;
     // The notice of an output name longer than a slot holds; empty when it fits.
     static CheckNotice slotNameNotice(const std::string& baseName);
+    // The notice of an output name that the game registers as an interior's slot,
+    // whose collision it loads only inside interiors; empty for other names.
+    static CheckNotice interiorSlotNotice(const std::string& baseName);
 
     // The names of the models checked, in order, for the names of a run.
     const std::vector<std::string>& names() const { return modelNames; }
@@ -87,6 +99,12 @@ private:
     void checkFaces(const ColModel& model, const float* vertices, bool packed);
     // `vertices` as for checkFaces.
     void checkFacePlanes(const ColModel& model, const float* vertices);
+    // The checks of a model's size as a whole: the faces the camera reads right,
+    // the faces a car's sphere touches. `soundGroups`: the model's face groups hold
+    // their faces, and the density may go by them.
+    void checkFaceCount(const ColModel& model, bool soundGroups);
+    // The face groups of a model read from a file, against its faces as read.
+    void checkFaceGroups(const ColModel& model);
     // Whether every vertex of the reach lies within `radius` of the model's origin.
     static bool withinOrigin(const ColModelScan::Reach& reach, float radius);
     Finding findings[kindCount];

@@ -22,6 +22,9 @@ struct ConversionOptions {
     // The names file of the run: new names (and materials) for the models it names;
     // none when null.
     std::shared_ptr<const ModelRenames> renames;
+    // Splits the faces of large models into face groups, which the game's sphere
+    // tests use to try only the faces near a moving model.
+    bool faceGroups = true;
 };
 
 // What the conversion changed so that the game reads the models right, summed over
@@ -36,6 +39,8 @@ struct ConversionCounts {
     // By rename of the names file, in its order: whether a model took it. Empty
     // without a names file.
     std::vector<bool> renamesUsed;
+    // Models whose source bounds were not finite and were made from the geometry.
+    uint64_t nonFiniteBounds = 0;
 };
 
 // San Andreas knows the surface materials 0 to 178 and indexes its surface table

@@ -4,6 +4,7 @@
 
 #include "BoundsFitting.h"
 #include "ElementConversion.h"
+#include "FaceGrouping.h"
 
 void convertModel(ColModel& model, const char* name, const VXBounds& bounds,
                   VXGeometry& geometry, const ConversionOptions& options,
@@ -63,7 +64,12 @@ void convertModel(ColModel& model, const char* name, const VXBounds& bounds,
     // Lines keep their source values: the block passes to the model as read.
     converted.lines.adoptBlock(geometry.lines);
 
-    const bool grown = options.fitBounds && fitBounds(converted);
+    // Bounds that are not finite are made anew whatever the options say: the game's
+    // box test rejects every probe of such a model, so it would never collide.
+    const bool nonFinite = fitNonFiniteBounds(converted);
+    const bool grown = !nonFinite && options.fitBounds && fitBounds(converted);
+    if (options.faceGroups)
+        FaceGrouping::groupFaces(converted);
 
     // The new model takes the place of the caller's: the same result as assigning
     // it, without a second copy of every array. The old content goes with `converted`.
@@ -71,5 +77,6 @@ void convertModel(ColModel& model, const char* name, const VXBounds& bounds,
     if (counts) {
         counts->unknownSphereMaterials += unknownMaterials;
         counts->grownBounds += grown ? 1 : 0;
+        counts->nonFiniteBounds += nonFinite ? 1 : 0;
     }
 }

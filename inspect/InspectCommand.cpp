@@ -187,7 +187,8 @@ InspectedFile inspectFile(const std::string& path, ColNameTable* names, SvgPrint
         file.checkNotices.push_back(refused.line());
     for (const CheckNotice& notice :
          {ColNameTable::notice(names->enter(path, checks.names())),
-          file.gtaFormat ? ColModelChecks::slotNameNotice(baseName(path)) : CheckNotice()})
+          file.gtaFormat ? ColModelChecks::slotNameNotice(baseName(path)) : CheckNotice(),
+          file.gtaFormat ? ColModelChecks::interiorSlotNotice(baseName(path)) : CheckNotice()})
         if (!notice.empty())
             file.checkNotices.push_back(notice.line());
     return file;

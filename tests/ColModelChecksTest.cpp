@@ -13,6 +13,9 @@
 #include "ModelFixtures.h"
 #include "SourceFileBuilder.h"
 #include "TempDir.h"
+#include "TerrainGrid.h"
+#include "Conversions.h"
+#include "col2/GTAColFileReader.h"
 #include "col2/GTACol2FileWriter.h"
 #include "collision/ColModelChecks.h"
 #include "collision/ColModelScan.h"
@@ -69,6 +72,20 @@ Change withFace(ColFace face)
 
 // One face in the plane x + y = 2 c (normal (1, 1, 0)), c times sqrt(2) from the
 // origin, inside bounds that hold it.
+// The clean model's face in groups as a file from elsewhere may hold them: `second`
+// adds a second face (the first's corners the other way round).
+Change withGroups(std::vector<FaceGroup> groups, bool second = false)
+{
+    return [groups, second](ColModel& model) {
+        if (second)
+            setElements<ColFace>(model.faces, {colFace(0, 1, 2), colFace(2, 1, 0)});
+        model.faceGroups.release();
+        model.faceGroups.allocate(uint32_t(groups.size()), groups.data());
+    };
+}
+
+const FaceGroup holdingTheFace = faceGroup({0, 0, 0}, {1, 1, 0}, 0, 0);
+
 Change faceInAPlaneAt(float c)
 {
     return [c](ColModel& model) {
@@ -127,6 +144,13 @@ const Case cases[] = {
     {"PlaneAt283Metres", ColModelChecks::farPlane, 1, {faceInAPlaneAt(200)}},
     {"PlaneAt283MetresOnTheOtherSide", ColModelChecks::farPlane, 2,
      {faceInAPlaneAt(-200), faceInAPlaneAt(-200)}},
+    // Face groups of a file from elsewhere: every face in a group whose box holds it.
+    {"GroupHoldingItsFace", ColModelChecks::ungroupedFace, 0, {withGroups({holdingTheFace})}},
+    {"FaceInNoGroup", ColModelChecks::ungroupedFace, 1, {withGroups({holdingTheFace}, true)}},
+    {"GroupBoxMissingItsFace", ColModelChecks::groupBoxMisses, 1,
+     {withGroups({faceGroup({0, 0, 0}, {1, 0.5f, 0}, 0, 0)})}},
+    {"GroupPastTheLastFace", ColModelChecks::groupPastFaces, 1,
+     {withGroups({holdingTheFace, faceGroup({0, 0, 0}, {1, 1, 0}, 1, 1)})}},
 };
 
 class ColModelChecksTest : public ::testing::TestWithParam<Case> {};
@@ -256,6 +280,91 @@ TEST(ColModelChecksTest, BoundsNoticeEndsWithTheRemedyGiven)
     EXPECT_EQ(checks.notices()[0],
               "1 model has vertices, spheres or boxes outside its bounds, by up to 1.250 m; the "
               "game misses them in collision tests; a remedy (first: \"far\")");
+}
+
+// The game registers a collision file whose name starts like an interior's (or is
+// props or props2) as an interior slot, comparing the names as they are.
+TEST(ColModelChecksTest, InteriorSlotNamesAreTold)
+{
+    for (const char* name : {"int_la_hall", "int_sf1", "int_veg", "int_cont2", "gen_int1",
+                             "gen_int5x", "gen_intb", "savehouse", "levelmap", "stadint",
+                             "props", "props2"}) {
+        SCOPED_TRACE(name);
+        const CheckNotice notice = ColModelChecks::interiorSlotNotice(name);
+        EXPECT_EQ(notice.line(), std::string("the output name \"") + name +
+                                     "\" is one the game registers as an interior's collision "
+                                     "file slot: it loads its collision only inside interiors, "
+                                     "never outdoors");
+        EXPECT_EQ(notice.topic, "outputs the game loads only inside interiors");
+    }
+    for (const char* name : {"props3", "myprops", "Props", "int_l", "gen_int6", "harbour"})
+        EXPECT_TRUE(ColModelChecks::interiorSlotNotice(name).empty()) << name;
+}
+
+// A model of more faces than the camera reads right is told; one of 32767 is not
+// (its last index is 32766).
+TEST(ColModelChecksTest, ModelsPastTheCamerasFaceLimitAreTold)
+{
+    for (uint32_t faces : {32767u, 32768u}) {
+        ColModel model;
+        makeClean(model, "wide");
+        const ColFace face = model.faces.data[0];
+        model.faces.release();
+        model.faces.allocateForOverwrite(faces);
+        std::fill(model.faces.data, model.faces.data + faces, face);
+        ColModelChecks checks;
+        checks.check(model);
+        EXPECT_EQ(checks.finding(ColModelChecks::cameraFaceLimit).count, faces > 32767 ? 1u : 0u);
+    }
+}
+
+// Where a car's sphere touches more than 600 faces the spot is told with where it
+// is; a terrain as fine as 10 cm has such spots, one of 1 m none. Sparse and fine
+// parts of a model lie apart: the fine part is found.
+TEST(ColModelChecksTest, FacesTooDenseForACarAreToldWithTheSpot)
+{
+    const struct {
+        const char* what;
+        std::vector<SourceModel> sources;
+        uint32_t dense;
+    } terrains[] = {
+        {"a terrain of 1 m", {terrainGrid("coarse", 60, 1.0f)}, 0},
+        {"a terrain of 10 cm", {terrainGrid("fine", 60, 0.1f)}, 1},
+        {"a coarse and a fine terrain", {terrainGrid("coarse", 60, 1.0f),
+                                         terrainGrid("fine", 60, 0.1f, 100)}, 1},
+    };
+    for (const auto& c : terrains) {
+        SCOPED_TRACE(c.what);
+        ConversionOptions fitted;
+        fitted.fitBounds = true; // the grids' own bounds are zero
+        const std::vector<uint8_t> col2 = convertInMemory(sourceFile(c.sources), fitted);
+        RsMemoryInStream in(col2);
+        GTAColFileReader reader(in);
+        ColModelChecks checks;
+        ColModel model;
+        while (reader.readNext(model))
+            checks.check(model);
+        const ColModelChecks::Finding& finding = checks.finding(ColModelChecks::denseFaces);
+        EXPECT_EQ(finding.count, c.dense);
+        if (!c.dense)
+            continue;
+        EXPECT_EQ(finding.firstModel, "fine");
+        // In target axes the fine terrain lies from its origin to 5.9 m further on x
+        // and z, at heights from 0 to 0.5 m (y from 0 down to -5.9 m there).
+        const float origin = c.sources.size() == 1 ? 0 : 100;
+        EXPECT_GE(finding.where.x, origin);
+        EXPECT_LE(finding.where.x, origin + 5.9f);
+        EXPECT_LE(finding.where.y, -origin);
+        EXPECT_GE(finding.where.y, -origin - 5.9f);
+        ASSERT_EQ(checks.notices().size(), 1u);
+        EXPECT_NE(checks.notices()[0].find("touches more than 600 of its faces, at ("),
+                  std::string::npos)
+            << checks.notices()[0];
+        EXPECT_NE(checks.notices()[0].find("the game gathers at most 600, so vehicles there "
+                                           "may fall through (first: \"fine\")"),
+                  std::string::npos)
+            << checks.notices()[0];
+    }
 }
 
 TEST(ColModelChecksTest, SlotNameHolds17Characters)

@@ -1,8 +1,8 @@
 #pragma once
 
-// The tests San Andreas runs on an entry's bounds before it looks at the faces,
-// replayed on models read back from their COL2 bytes: a probe that fails them never
-// reaches a face. Written after the engine's reverse-engineered collision code
+// The tests San Andreas runs on an entry's bounds and face groups before it looks at
+// the faces, replayed on models read back from their COL2 bytes: a probe that fails
+// them never reaches a face. Written after the engine's reverse-engineered collision code
 // (CCollision::TestLineBox, TestSphereBox, CBoundingBox::IsPointWithin), with its
 // comparisons: inclusive for a point in a box, strict where a segment crosses a
 // side of the box.
@@ -72,6 +72,29 @@ inline bool sphereMeetsBox(const Vertex& centre, float radius, const Box& box)
             component(centre, axis) - radius > component(box.max, axis))
             return false;
     return true;
+}
+
+// The faces a moving model's sphere is tried against, as CCollision::ProcessColModels
+// chooses them: with face groups, the faces of each group whose box the sphere
+// meets, from its start to its end face; without, every face. Counts the faces
+// tried, and tells whether `face` was among them.
+inline uint32_t facesTried(const ColModel& model, const Vertex& centre, float radius,
+                           uint32_t face, bool& reached)
+{
+    reached = false;
+    if (model.faceGroups.count == 0) {
+        reached = face < model.faces.count;
+        return model.faces.count;
+    }
+    uint32_t tried = 0;
+    for (uint32_t g = 0; g < model.faceGroups.count; ++g) {
+        const FaceGroup& group = model.faceGroups.data[g];
+        if (!sphereMeetsBox(centre, radius, Box{group.min, group.max}))
+            continue;
+        tried += uint32_t(group.endFace) - group.startFace + 1;
+        reached = reached || (face >= group.startFace && face <= group.endFace);
+    }
+    return tried;
 }
 
 } // namespace engine

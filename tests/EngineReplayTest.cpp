@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "Conversions.h"
 #include "EngineReplay.h"
 #include "SourceFileBuilder.h"
+#include "TerrainGrid.h"
 #include "col2/GTAColFileReader.h"
 #include "serial/RsMemoryStream.h"
 
@@ -19,19 +22,7 @@ namespace {
 // 1/128 m, so the vertices are stored exactly.
 SourceModel groundGrid(const std::string& name)
 {
-    SourceModel model;
-    model.name = name;
-    const uint32_t side = 9;
-    for (uint32_t i = 0; i < side; ++i)
-        for (uint32_t j = 0; j < side; ++j)
-            model.vertices.push_back({2.5f * i, 0.25f * float((i * j) % 3), 2.5f * j});
-    for (uint32_t i = 0; i + 1 < side; ++i)
-        for (uint32_t j = 0; j + 1 < side; ++j) {
-            const uint32_t corner = i * side + j;
-            model.faces.push_back({corner, corner + 1, corner + side});
-            model.faces.push_back({corner + 1, corner + side + 1, corner + side});
-        }
-    return model;
+    return terrainGrid(name, 9, 2.5f);
 }
 
 // The source's own bounds, right for the grid: a sorted box (the axis rule turns its
@@ -89,6 +80,14 @@ void readBack(const std::vector<uint8_t>& col2, ColModel& model)
     EXPECT_FALSE(reader.readNext(model));
 }
 
+// The source's bounds as exporters write them for a broken node: NaN.
+SourceModel withBoundsNotANumber(SourceModel model)
+{
+    std::fill(model.boundingBox, model.boundingBox + 6, std::nanf(""));
+    std::fill(model.boundingSphere, model.boundingSphere + 4, std::nanf(""));
+    return model;
+}
+
 ConversionOptions fittingBounds()
 {
     ConversionOptions options;
@@ -108,6 +107,7 @@ TEST(EngineReplayTest, EveryFaceOfAConvertedGridPassesTheBoundsTests)
     } cases[] = {
         {"right source bounds, the defaults", withRightBounds(groundGrid("ground")), {}},
         {"zero source bounds, fitted", groundGrid("bare"), fittingBounds()},
+        {"source bounds of NaN, the defaults", withBoundsNotANumber(groundGrid("broken")), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,6 +133,50 @@ TEST(EngineReplayTest, BoxTheWrongWayRoundStopsEveryProbe)
     EXPECT_EQ(probes.verticesInBounds, 0u);
     EXPECT_EQ(probes.linesHit, 0u);
     EXPECT_EQ(probes.spheresHit, 0u);
+}
+
+// The sphere tests of a car (a sphere of 3.5 m) standing on each face of a terrain of
+// 19,602 faces: with the groups the conversion writes, the game tries the face under
+// the car every time, and about 2 % of the faces on average instead of every face.
+// Drop one group and the replay misses the faces it held.
+TEST(EngineReplayTest, GroupsLetTheCarsSphereTryFewFacesAndAlwaysTheOneUnderIt)
+{
+    const std::vector<uint8_t> file = sourceFile({terrainGrid("terrain", 100, 0.5f)});
+    for (bool grouped : {true, false}) {
+        SCOPED_TRACE(grouped ? "with face groups" : "without face groups");
+        ConversionOptions options = fittingBounds();
+        options.faceGroups = grouped;
+        ColModel model;
+        readBack(convertInMemory(file, options), model);
+        ASSERT_EQ(model.faces.count, 19602u);
+        EXPECT_EQ(model.faceGroups.count > 0, grouped);
+        uint64_t tried = 0;
+        uint32_t unreached = 0;
+        for (uint32_t i = 0; i < model.faces.count; ++i) {
+            const Vertex at = centroid(model, model.faces.data[i]);
+            bool reached;
+            tried += engine::facesTried(model, {at.x, at.y, at.z + 1}, 3.5f, i, reached);
+            unreached += reached ? 0 : 1;
+        }
+        EXPECT_EQ(unreached, 0u);
+        const double share = double(tried) / model.faces.count / model.faces.count;
+        std::printf("faces tried per sphere test %s: %.2f %% of the model's\n",
+                    grouped ? "with groups" : "without", 100 * share);
+        if (grouped)
+            EXPECT_LT(share, 1.0 / 8);
+        else
+            EXPECT_EQ(share, 1.0);
+    }
+
+    ColModel model;
+    readBack(convertInMemory(file, fittingBounds()), model);
+    model.faceGroups.count -= 1; // the last group's faces are in none now
+    const FaceGroup& last = model.faceGroups.data[model.faceGroups.count];
+    bool reached;
+    const Vertex at = centroid(model, model.faces.data[last.endFace]);
+    engine::facesTried(model, {at.x, at.y, at.z + 1}, 3.5f, last.endFace, reached);
+    EXPECT_FALSE(reached);
+    model.faceGroups.count += 1;
 }
 
 } // namespace

@@ -399,11 +399,11 @@ void convertSource(ColModel& model, const SourceModel& source,
 }
 
 // After the axis rule, the bounding box's corners are ordered on each axis as floats
-// compare: a swap where the first is greater, and nothing else (equal values, zeros
-// of either sign and NaN keep their place and bits).
+// compare: a swap where the first is greater, and nothing else (equal values and
+// zeros of either sign keep their place and bits). Bounds that hold NaN are made
+// anew from the geometry (BoundsThatAreNotFiniteAreMadeFromTheGeometry).
 TEST(VXColFileReaderTest, OrdersTheBoundingBoxCornersOnEachAxis)
 {
-    const float payloadNan = floatOfBits(0x7FC01234);
     struct Case {
         const char* what;
         float source[6]; // corner 0 x, y, z, corner 1 x, y, z, in source axes
@@ -420,10 +420,6 @@ TEST(VXColFileReaderTest, OrdersTheBoundingBoxCornersOnEachAxis)
         // Source z of -0.0 and +0.0 give target y of +0.0 and -0.0: equal as floats.
         {"+0.0 before -0.0 keeps its place", {0, 0, -0.0f, 0, 0, 0}, {0, 0.0f, 0}, {0, -0.0f, 0}},
         {"-0.0 before +0.0 keeps its place", {0, 0, 0, 0, 0, -0.0f}, {0, -0.0f, 0}, {0, 0.0f, 0}},
-        {"NaN first keeps its place", {payloadNan, 5, 0, 1, -5, 0}, {payloadNan, -0.0f, -5},
-         {1, -0.0f, 5}},
-        {"NaN second keeps its place", {2, 0, payloadNan, 1, 0, -4}, {1, -payloadNan, 0},
-         {2, 4, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -433,6 +429,70 @@ TEST(VXColFileReaderTest, OrdersTheBoundingBoxCornersOnEachAxis)
         convertSource(model, source);
         expectVertex(model.boundingBox.min, c.min[0], c.min[1], c.min[2]);
         expectVertex(model.boundingBox.max, c.max[0], c.max[1], c.max[2]);
+    }
+}
+
+// Bounds of which any value is NaN or infinite make the game's box test reject every
+// probe: whatever the options, they are made from the geometry (the box exactly the
+// reach of the vertices as stored, the sphere about the box's centre holding them
+// all), counted, and a model without geometry gets bounds of zero. Finite bounds,
+// even wrong ones, are left to --fit-bounds.
+TEST(VXColFileReaderTest, BoundsThatAreNotFiniteAreMadeFromTheGeometry)
+{
+    const float nan = floatOfBits(0x7FC01234), infinite = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float sphere[4];
+        float box[6];
+        bool geometry;
+        bool fitted;
+    };
+    const Case cases[] = {
+        {"NaN in a box corner", {1, 1, 1, 5}, {nan, 0, 0, 2, 2, 2}, true, true},
+        {"infinity in a box corner", {1, 1, 1, 5}, {0, 0, 0, 2, infinite, 2}, true, true},
+        {"NaN centre", {1, nan, 1, 5}, {0, 0, 0, 2, 2, 2}, true, true},
+        {"infinite radius", {1, 1, 1, infinite}, {0, 0, 0, 2, 2, 2}, true, true},
+        {"NaN everywhere, no geometry", {nan, nan, nan, nan}, {nan, nan, nan, nan, nan, nan},
+         false, true},
+        {"finite but wrong bounds stay", {0, 0, 0, 0.5f}, {0, 0, 0, 0.5f, 0.5f, 0.5f}, true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SourceModel source = emptyModel("bounds");
+        std::copy(c.sphere, c.sphere + 4, source.boundingSphere);
+        std::copy(c.box, c.box + 6, source.boundingBox);
+        if (c.geometry) {
+            // In target axes: x from -1 to 3, y from -2 to 0, z from 0.5 to 1.
+            source.vertices = {{-1, 0.5f, 0}, {3, 1, 2}, {0, 0.75f, 1}};
+            source.faces = {{0, 1, 2}};
+        }
+        ColModel model;
+        ConversionCounts counts;
+        convertSource(model, source, {}, &counts);
+        EXPECT_EQ(counts.nonFiniteBounds, c.fitted ? 1u : 0u);
+        if (!c.fitted) {
+            expectVertex(model.boundingBox.max, 0.5f, -0.0f, 0.5f);
+            continue;
+        }
+        if (!c.geometry) {
+            expectVertex(model.boundingBox.min, 0, 0, 0);
+            expectVertex(model.boundingBox.max, 0, 0, 0);
+            expectVertex(model.boundingSphere.center, 0, 0, 0);
+            EXPECT_EQ(model.boundingSphere.radius, 0);
+            continue;
+        }
+        expectVertex(model.boundingBox.min, -1, -2, 0.5f);
+        expectVertex(model.boundingBox.max, 3, 0, 1); // -0.0 stored is +0.0
+        expectVertex(model.boundingSphere.center, 1, -1, 0.75f);
+        for (uint32_t i = 0; i < model.vertices.count; ++i) {
+            const Vertex& v = model.vertices.data[i];
+            const Vertex& o = model.boundingSphere.center;
+            EXPECT_LE(std::sqrt((v.x - o.x) * (v.x - o.x) + (v.y - o.y) * (v.y - o.y) +
+                                (v.z - o.z) * (v.z - o.z)),
+                      model.boundingSphere.radius);
+        }
+        EXPECT_LT(model.boundingSphere.radius, 2.3f); // about the centre, not the old one
     }
 }
 

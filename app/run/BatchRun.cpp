@@ -342,6 +342,7 @@ BatchRun::Turn BatchRun::deliver(Run& run, size_t index, ConvertedFile& file,
         summary.models += file.models;
         summary.bytesWritten += file.bytesWritten;
         summary.renamedModels += file.changed.renamedModels;
+        summary.grownBounds += file.changed.grownBounds;
         for (size_t i = 0; i < file.changed.renamesUsed.size(); ++i)
             if (file.changed.renamesUsed[i])
                 run.renamesUsed[i] = true;

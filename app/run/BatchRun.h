@@ -39,6 +39,7 @@ struct BatchSummary {
     bool stopped = false;    // the observer asked the run to stop before a file
     size_t checkNotices = 0; // what the game checks found in the outputs
     uint64_t renamedModels = 0; // models written under a new name from the names file
+    uint64_t grownBounds = 0; // models whose bounds were grown to hold their geometry
 };
 
 // The conversion of a levels folder into an output folder, shared by the window and

@@ -55,9 +55,11 @@ void OutputFindings::tellLosses(const BatchJob& job, const ConvertedFile& result
     if (result.changed.unknownSphereMaterials)
         warn(job, RunMessages::unknownSphereMaterials(result.changed.unknownSphereMaterials),
              RunMessages::unknownSphereMaterialsTopic());
-    if (result.changed.grownBounds)
-        warn(job, RunMessages::grownBounds(result.changed.grownBounds),
-             RunMessages::grownBoundsTopic());
+    // Bounds grown on request are told once for the run, in its counts: most grow by
+    // the millimetres that packing costs, which the game never notices.
+    if (result.changed.nonFiniteBounds)
+        warn(job, RunMessages::nonFiniteBounds(result.changed.nonFiniteBounds),
+             RunMessages::nonFiniteBoundsTopic());
 }
 
 void OutputFindings::tellChecks(const BatchJob& job, const ColModelChecks& checks)
@@ -74,6 +76,7 @@ void OutputFindings::tellChecks(const BatchJob& job, const ColModelChecks& check
     // The game registers the file by its base name: the folder name it was named after.
     baseName.resize(baseName.size() >= 4 ? baseName.size() - 4 : 0); // ".col"
     notices.push_back(ColModelChecks::slotNameNotice(baseName));
+    notices.push_back(ColModelChecks::interiorSlotNotice(baseName));
     for (const CheckNotice& notice : notices) {
         if (notice.empty())
             continue;

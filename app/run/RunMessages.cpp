@@ -132,19 +132,27 @@ wxString unknownSphereMaterialsTopic()
     return _("sphere materials the game does not know");
 }
 
-wxString grownBounds(unsigned long long count)
+wxString nonFiniteBounds(unsigned long long count)
 {
-    return wxString::Format(wxPLURAL("%llu model had its bounds grown to hold its vertices, "
-                                     "spheres and boxes",
-                                     "%llu models had their bounds grown to hold their "
-                                     "vertices, spheres and boxes",
+    return wxString::Format(wxPLURAL("%llu model had bounds that are not finite; they were "
+                                     "fitted to its geometry",
+                                     "%llu models had bounds that are not finite; they were "
+                                     "fitted to their geometry",
                                      count),
                             count);
 }
 
-wxString grownBoundsTopic()
+wxString nonFiniteBoundsTopic()
 {
-    return _("bounds grown to hold the geometry");
+    return _("bounds that are not finite");
+}
+
+wxString boundsGrown(unsigned long long count)
+{
+    return count ? wxString::Format(wxPLURAL(", bounds grown for %llu model",
+                                             ", bounds grown for %llu models", count),
+                                    count)
+                 : wxString();
 }
 
 wxString unusedRenames(size_t unused, size_t line)

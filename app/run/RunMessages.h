@@ -54,8 +54,10 @@ wxString clampedComponents(unsigned long long count);
 wxString clampedComponentsTopic();
 wxString unknownSphereMaterials(unsigned long long count);
 wxString unknownSphereMaterialsTopic();
-wxString grownBounds(unsigned long long count);
-wxString grownBoundsTopic();
+wxString nonFiniteBounds(unsigned long long count);
+wxString nonFiniteBoundsTopic();
+// ", bounds grown for N models" of a run's counts; empty when none grew.
+wxString boundsGrown(unsigned long long count);
 // `unused` names of the names file that no model of the run has, the first on `line`.
 wxString unusedRenames(size_t unused, size_t line);
 // How the game checks' note on bounds that miss the geometry ends: the remedy.

@@ -6,6 +6,7 @@
 #include <wx/translation.h>
 
 #include "app/run/FileNames.h"
+#include "app/run/RunMessages.h"
 
 bool RowFilter::matches(const ReportRow& row) const
 {
@@ -88,6 +89,7 @@ void RunReport::finished(size_t listedFiles, const BatchSummary& summary)
     converted = summary.files;
     models = summary.models;
     renamed = summary.renamedModels;
+    grownBounds = summary.grownBounds;
     stopped = summary.stopped;
 }
 
@@ -130,7 +132,8 @@ wxString RunReport::counts() const
                                     renamedCount)
                  : wxString()) +
         wxString::Format(_(", %zu failed, %zu skipped"), failures, skips) +
-        wxString::Format(wxPLURAL(", %zu warning", ", %zu warnings", warnings), warnings);
+        wxString::Format(wxPLURAL(", %zu warning", ", %zu warnings", warnings), warnings) +
+        RunMessages::boundsGrown(grownBounds);
     // The window's run stops at the first failure: what it never came to is told.
     if (const size_t untried = notTried())
         text += wxString::Format(stopped ? _(", %zu not tried (the run was cancelled)")

@@ -544,11 +544,9 @@ TEST_F(BatchRunTest, FitBoundsGrowsTheBoundsThatMissAndSaysHowMany)
     writeFile(fitted.level("A/x.col"), source);
     ConversionOptions fit;
     fit.fitBounds = true;
-    fitted.convert(false, fit);
-    EXPECT_EQ(fitted.observer.notices,
-              std::vector<std::string>{fitted.level("A/x.col") +
-                                       ": 2 models had their bounds grown to hold their "
-                                       "vertices, spheres and boxes"});
+    // The grown bounds are told once for the run, in its summary, not per output.
+    EXPECT_EQ(fitted.convert(false, fit).grownBounds, 2u);
+    EXPECT_TRUE(fitted.observer.notices.empty());
     EXPECT_TRUE(fitted.observer.checks.empty());
     // The clean model's entry, between the two grown ones, is byte for byte the same.
     std::vector<uint8_t> before = readFile(plain.out("A.col")), after = readFile(fitted.out("A.col"));

@@ -30,6 +30,7 @@
 
 #include "ByteChecks.h"
 #include "LevelTree.h"
+#include "TerrainGrid.h"
 #include "app/run/TemporaryName.h"
 #include "col2/GTAColFileReader.h"
 
@@ -1073,18 +1074,49 @@ TEST(ConvertCommandTest, FitBoundsGrowsTheBoundsThatMiss)
             arguments.insert(arguments.begin(), "--fit-bounds");
         Result result = runConvert(arguments);
         EXPECT_EQ(result.status, 0) << result.err;
-        const std::string grown = path + ": warning: 1 model had its bounds grown to hold "
-                                         "its vertices, spheres and boxes\n";
+        // Grown bounds are told once, in the summary.
+        EXPECT_EQ(result.out.find(", bounds grown for 1 model,") != std::string::npos, fit)
+            << result.out;
         const std::string outside =
             path + ": warning: 1 model has vertices, spheres or boxes outside its bounds, by "
                    "up to 3.000 m; the game misses them in collision tests; --fit-bounds (or "
                    "the check box \"Fit bounds to the geometry\") grows them (first: "
                    "\"loose\")\n";
-        EXPECT_EQ(result.err, fit ? grown : outside);
+        EXPECT_EQ(result.err, fit ? std::string() : outside);
         // The grown box reaches from -1 to 4 on x.
         std::vector<uint8_t> bytes = readFile(tree.out("A.col"));
         ASSERT_EQ(bytes.size(), 2 * 128u);
         EXPECT_EQ(u32At(bytes, 44), bitsOf(fit ? 4.0f : 1.0f));
+    }
+}
+
+// A terrain of more than 80 faces is written with face groups (flags 10), and without
+// them with --no-face-groups (flags 2, only the header, vertices and faces); an
+// output named like one of the game's interior slots is told.
+TEST(ConvertCommandTest, FaceGroupsByDefaultAndInteriorNamesTold)
+{
+    for (bool grouped : {true, false}) {
+        SCOPED_TRACE(grouped);
+        Levels tree;
+        SourceModel terrain = terrainGrid("terrain", 30, 0.5f);
+        writeFile(tree.level("props/x.col"), sourceFile({terrain}));
+        std::vector<std::string> arguments = {"--fit-bounds", tree.levels, tree.output};
+        if (!grouped)
+            arguments.insert(arguments.begin(), "--no-face-groups");
+        Result result = runConvert(arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, tree.level("props/x.col") +
+                                  ": warning: the output name \"props\" is one the game "
+                                  "registers as an interior's collision file slot: it loads its "
+                                  "collision only inside interiors, never outdoors\n");
+        const std::vector<uint8_t> bytes = readFile(tree.out("props.col"));
+        EXPECT_EQ(u32At(bytes, 80), grouped ? 10u : 2u);
+        const size_t vertices = terrain.vertices.size(), faces = terrain.faces.size();
+        const size_t plain = 108 + 6 * vertices + 2 * (vertices % 2) + 8 * faces;
+        if (grouped)
+            EXPECT_GT(bytes.size(), plain + 4);
+        else
+            EXPECT_EQ(bytes.size(), plain);
     }
 }
 

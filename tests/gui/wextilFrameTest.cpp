@@ -1062,7 +1062,7 @@ TEST_F(wextilFrameTest, FitBoundsCheckBoxGrowsTheBoundsThatMiss)
     wxTEST_DIALOG(click(), ExpectResult(fitted, [&](RunResultDialog*) {
                       enabledDuringRun = fitBoundsBox()->IsEnabled();
                   }));
-    EXPECT_TRUE(contains(fitted.details, "1 model had its bounds grown"))
+    EXPECT_TRUE(contains(fitted.counts, "bounds grown for 1 model"))
         << fitted.details.utf8_string();
     EXPECT_FALSE(contains(fitted.details, "outside its bounds")) << fitted.details.utf8_string();
     std::vector<uint8_t> after = readFile(root / "out/A.col");
