@@ -118,7 +118,7 @@ RunBox exactBoxOf(const ColFace* faces, uint32_t start, uint32_t end, const Vert
             return;
         }
         const float* at = &vertices[index].x;
-        const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(at)));
+        const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(at)));
         const __m128 point = _mm_movelh_ps(xy, _mm_load1_ps(at + 2));
         low = _mm_min_ps(point, low);
         high = _mm_max_ps(point, high);
@@ -202,7 +202,7 @@ void appendRunsInOrder(std::vector<FaceGroup>& groups, std::vector<RunBox>& boxe
         // Each corner as one register of x, y, z and z again.
         auto load = [&](uint32_t index) {
             const float* at = &vertices[index].x;
-            const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(at)));
+            const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(at)));
             return _mm_movelh_ps(xy, _mm_load1_ps(at + 2));
         };
         const __m128 none = _mm_set1_ps(infinity);
