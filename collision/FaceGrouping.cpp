@@ -226,7 +226,9 @@ void appendRunsInOrder(std::vector<FaceGroup>& groups, std::vector<RunBox>& boxe
             const __m128 a = load(face.a), b = load(face.b), c = load(face.c);
             const __m128 faceLow = _mm_min_ps(_mm_min_ps(a, b), c);
             const __m128 faceHigh = _mm_max_ps(_mm_max_ps(a, b), c);
-            nan = _mm_or_ps(nan, _mm_cmpunord_ps(faceLow, faceHigh));
+            // (min and max return their second operand where one is NaN: each corner
+            // is looked at itself.)
+            nan = _mm_or_ps(nan, _mm_or_ps(_mm_cmpunord_ps(a, b), _mm_cmpunord_ps(c, c)));
             const uint32_t held = i - start;
             if (held == facesPerGroup ||
                 (held >= minimumRun &&
@@ -241,7 +243,6 @@ void appendRunsInOrder(std::vector<FaceGroup>& groups, std::vector<RunBox>& boxe
             high = _mm_max_ps(faceHigh, high);
         }
         close(faceCount);
-        // A NaN corner takes no part in min and max (their second operand wins).
         unordered = unordered || (_mm_movemask_ps(nan) & 7) != 0;
         return;
     }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -90,6 +91,15 @@ SourceModel shuffled(SourceModel model)
     return model;
 }
 
+// A terrain with one more vertex, of NaN, which is stored as -256 m on each axis: the
+// first corner of one face, and of no other.
+SourceModel withVertexNotANumber(SourceModel model)
+{
+    model.vertices.push_back({std::nanf(""), std::nanf(""), std::nanf("")});
+    model.faces[200].a = uint32_t(model.vertices.size() - 1);
+    return model;
+}
+
 ConversionOptions withoutGroups()
 {
     ConversionOptions options;
@@ -115,6 +125,8 @@ TEST(FaceGroupingTest, LargeModelsGetSoundGroups)
         // Packed, the vertices past 256 m read as -256 m: the boxes hold what is stored.
         {"a terrain reaching past the packed range", terrainGrid("far", 30, 1.0f, 240), true,
          false},
+        {"a terrain with a vertex of NaN", withVertexNotANumber(terrainGrid("nan", 30, 0.5f)),
+         true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
