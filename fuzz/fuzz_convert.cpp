@@ -24,6 +24,8 @@
 
 #include "col2/GTACol2FileWriter.h"
 #include "collision/ColModel.h"
+#include "collision/ElementConversion.h"
+#include "collision/FaceGrouping.h"
 #include "collision/VXColFileReader.h"
 #include "serial/RsMemoryStream.h"
 #include "serial/RsString.h"
@@ -48,6 +50,43 @@ unsigned long long col2SizeField(const ColModel& model)
            8ull * model.faces.count;
 }
 
+// The face groups the game's sphere tests go by: none up to largestUngrouped faces;
+// above, every face in exactly one group, the groups in face order, each box
+// holding its faces' corners as they are stored.
+void checkFaceGroups(const ColModel& model)
+{
+    const uint32_t faceCount = model.faces.count;
+    if (model.faceGroups.count == 0)
+        return;
+    if (faceCount <= FaceGrouping::largestUngrouped)
+        finding("face groups of a model of few faces", model.faceGroups.count, 0);
+    uint32_t next = 0;
+    for (uint32_t g = 0; g < model.faceGroups.count; ++g) {
+        const FaceGroup& group = model.faceGroups.data[g];
+        if (group.startFace != next)
+            finding("first face of a face group", group.startFace, next);
+        if (group.endFace < group.startFace || group.endFace >= faceCount)
+            finding("last face of a face group", group.endFace, faceCount);
+        for (uint32_t i = group.startFace; i <= group.endFace && i < faceCount; ++i) {
+            const ColFace& face = model.faces.data[i];
+            for (uint32_t index : {face.a, face.b, face.c}) {
+                if (index >= model.vertices.count)
+                    finding("face index in a grouped model", index, model.vertices.count);
+                const Vertex& v = model.vertices.data[index];
+                const float at[3] = {storedFixPoint(v.x), storedFixPoint(v.y), storedFixPoint(v.z)};
+                const float low[3] = {group.min.x, group.min.y, group.min.z};
+                const float high[3] = {group.max.x, group.max.y, group.max.z};
+                for (int axis = 0; axis < 3; ++axis)
+                    if (!(at[axis] >= low[axis] && at[axis] <= high[axis]))
+                        finding("a corner outside its face group's box", i, g);
+            }
+        }
+        next = group.endFace + 1u;
+    }
+    if (next != faceCount)
+        finding("faces in no face group", faceCount - next, 0);
+}
+
 // What the run relies on: each readNext moves past exactly one entry, each
 // writeModel appends exactly one well-formed entry of the model's size.
 void convertChecked(RsMemoryInStream& in, FuzzOutcome& outcome)
@@ -63,8 +102,7 @@ void convertChecked(RsMemoryInStream& in, FuzzOutcome& outcome)
         unsigned long long consumed = in.tell() - entryStart;
         if (consumed != sourceEntryBytes(model))
             finding("source bytes read for one entry", consumed, sourceEntryBytes(model));
-        if (model.faceGroups.count != 0)
-            finding("face groups of a converted model", model.faceGroups.count, 0);
+        checkFaceGroups(model);
 
         size_t outStart = out.bytes.size();
         writer.writeModel(model);
