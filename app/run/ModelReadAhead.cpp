@@ -6,6 +6,8 @@
 
 ModelReadAhead::ModelReadAhead(ColFileReader& source) : reader(source)
 {
+    // Every model there is comes back here: giving one back never needs memory.
+    spare.reserve(modelsAhead + 2);
     thread = std::thread([this] { readOut(); });
 }
 
@@ -62,8 +64,16 @@ void ModelReadAhead::readOut()
         }
         hold.lock();
         if (read) {
-            ready.push_back(std::move(model));
-        } else {
+            try {
+                ready.push_back(std::move(model));
+            } catch (...) {
+                // No memory to keep it in: the file fails here, as it would on the
+                // worker.
+                read = false;
+                failed = std::current_exception();
+            }
+        }
+        if (!read) {
             failure = failed;
             ended = true;
         }

@@ -10,6 +10,9 @@ WriteBehindStream::WriteBehindStream(RsFileOutStream& target, OutputFile& file)
     : stream(target), output(file)
 {
     filling.bytes.reserve(pieceSize);
+    // Every piece there is comes back here: the thread never needs memory to give
+    // one back.
+    spare.reserve(piecesWaiting + 2);
     writer = std::thread([this] { writeOut(); });
 }
 
@@ -45,18 +48,24 @@ void WriteBehindStream::handOn()
 {
     if (filling.writes.empty())
         return;
-    std::unique_lock<std::mutex> hold(lock);
-    changed.wait(hold, [&] { return waiting.size() < piecesWaiting; });
-    waiting.push_back(std::move(filling));
-    if (!spare.empty()) {
-        filling = std::move(spare.back());
-        spare.pop_back();
-    } else {
+    Piece next;
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return waiting.size() < piecesWaiting; });
+        // Where memory runs short this throws with nothing handed on.
+        waiting.push_back(std::move(filling));
         filling = Piece();
-        filling.bytes.reserve(pieceSize);
+        if (!spare.empty()) {
+            next = std::move(spare.back());
+            spare.pop_back();
+        }
     }
-    hold.unlock();
+    // The thread hears of the piece before anything here may fail for want of
+    // memory: a wait for it always ends.
     changed.notify_all();
+    if (next.bytes.capacity() < pieceSize)
+        next.bytes.reserve(pieceSize);
+    filling = std::move(next);
 }
 
 void WriteBehindStream::waitForAll()

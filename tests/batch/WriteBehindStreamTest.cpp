@@ -1,11 +1,23 @@
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <unistd.h>
+#endif
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <exception>
+#include <functional>
+#include <future>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "AllocationCounters.h"
 #include "LevelTree.h"
 #include "app/run/OutputFile.h"
 #include "app/run/WriteBehindStream.h"
@@ -125,6 +137,88 @@ TEST(WriteBehindStreamTest, ConversionFailureStaysWhereTheWritesWentWell)
     } catch (const RsString& message) {
         EXPECT_STREQ(message.c_str(), "failed reading");
     }
+}
+
+// Runs `work` on a thread of its own and waits for it at most `deadline`. A wait
+// that never ends cannot be undone from here: the program ends with the failure.
+void endsWithin(std::chrono::seconds deadline, const std::function<void()>& work)
+{
+    std::packaged_task<void()> task(work);
+    std::future<void> done = task.get_future();
+    std::thread(std::move(task)).detach();
+    if (done.wait_for(deadline) != std::future_status::ready) {
+        std::fprintf(stderr, "a wait of the write-behind stream never ended\n");
+        std::_Exit(1);
+    }
+    done.get();
+}
+
+#ifdef __linux__
+// Until every other thread of this process sleeps (the write-behind thread waits for
+// a piece), for at most a few seconds: false if one never does.
+bool otherThreadsAsleep()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const std::string self = std::to_string(::gettid());
+    while (std::chrono::steady_clock::now() < deadline) {
+        bool allAsleep = true;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            if (task.path().filename() == self)
+                continue;
+            std::FILE* stat = std::fopen((task.path() / "stat").c_str(), "r");
+            char state = '?';
+            if (stat) {
+                // "TID (NAME) STATE ...": the name may hold spaces, the state follows
+                // its last ')'.
+                char line[512] = {};
+                size_t length = std::fread(line, 1, sizeof line - 1, stat);
+                std::fclose(stat);
+                const char* end = std::strrchr(line, ')');
+                if (end && end + 2 < line + length)
+                    state = end[2];
+            }
+            allAsleep = allAsleep && state == 'S';
+        }
+        if (allAsleep)
+            return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+#endif
+
+// Memory that runs out while a piece is handed on (the next piece's buffer cannot
+// be had) fails the write that needed it; the piece handed on is still written, and
+// the wait for the writes ends.
+TEST(WriteBehindStreamTest, MemoryRunningOutAtAPieceFailsTheWriteAndEveryWaitEnds)
+{
+    TempDir dir;
+    const std::vector<char> first(WriteBehindStream::pieceSize - 1, 'a');
+    const char more[10] = {};
+    std::exception_ptr failure;
+    {
+        OutputFile output(dir / "A.col");
+        RsFileOutStream stream(output.handle());
+        {
+            WriteBehindStream behind(stream, output);
+            behind.write(first.data(), uint32_t(first.size()));
+#ifdef __linux__
+            // The thread waits for its first piece, as it does by the time a large
+            // source has converted its first pieces' worth.
+            ASSERT_TRUE(otherThreadsAsleep());
+#endif
+            {
+                FailingAllocations noPiece(WriteBehindStream::pieceSize);
+                EXPECT_THROW(behind.write(more, sizeof more), std::bad_alloc);
+            }
+            failure = std::make_exception_ptr(std::bad_alloc());
+            endsWithin(std::chrono::seconds(30), [&] { behind.finishAfter(failure); });
+        }
+        stream.flush();
+        output.commit();
+    }
+    EXPECT_THROW(std::rethrow_exception(failure), std::bad_alloc);
+    EXPECT_EQ(readFile(dir / "A.col").size(), first.size());
 }
 
 } // namespace
