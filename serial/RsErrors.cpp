@@ -129,19 +129,16 @@ void throwIndexOutOfBounds(uint32_t index, uint32_t count)
 }
 
 // Built without ever asking for the same copy again: if even this short message
-// cannot be copied, memory is gone for good and the program ends with the message
-// on stderr.
+// cannot be copied, the failure is std::bad_alloc, which needs no memory of its own
+// and which the front ends tell as "out of memory", a text of their own.
 void throwStringAllocationFailure(size_t length)
 {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "failed to alocate %u Byte for String",
                   static_cast<unsigned>(length));
     char* copy = new (std::nothrow) char[std::strlen(buffer) + 1];
-    if (!copy) {
-        std::fputs(buffer, stderr);
-        std::fputc('\n', stderr);
-        std::abort();
-    }
+    if (!copy)
+        throw std::bad_alloc();
     delete[] copy;
     throw RsShortageFailure(RsString(buffer), RsShortage::memory);
 }

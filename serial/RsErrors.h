@@ -85,7 +85,7 @@ public:
 // "Array index out of bounds: no index %u in Array with %u elements"
 [[noreturn]] void throwIndexOutOfBounds(uint32_t index, uint32_t count);
 // "failed to alocate %u Byte for String", `length` without the terminator; a
-// shortage of memory.
+// shortage of memory. Where not even that message can be copied: std::bad_alloc.
 [[noreturn]] void throwStringAllocationFailure(size_t length);
 // "failed to build String"
 [[noreturn]] void throwStringBuildFailure();

@@ -1,3 +1,4 @@
+#include <new>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -126,6 +127,16 @@ TEST(RsStringTest, FailedCopyNamesTheTextLength)
     std::string longText(300, 'x');
     EXPECT_THROWS_MESSAGE_WHEN_FAILING(301, RsString("%s", 64, longText.c_str()),
                           "failed to alocate 300 Byte for String");
+}
+
+// A text of 36 characters and its failure message, "failed to alocate 36 Byte for
+// String", take 37 bytes each: where neither can be had, the failure is still one
+// the caller can catch and tell, never the end of the program.
+TEST(RsStringTest, FailureWhoseMessageCannotBeCopiedIsBadAlloc)
+{
+    RsString source(std::string(36, 'x').c_str());
+    FailingAllocations none(37);
+    EXPECT_THROW(RsString copy(source), std::bad_alloc);
 }
 
 } // namespace
