@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 #include <utility>
+#include <limits>
 
 #include "ColFileInspector.h"
 #include "DrawingFile.h"
@@ -15,7 +16,7 @@
 namespace {
 
 const char usage[] =
-    "usage: wextil-inspect [--json] [--check] [--svg OUT.svg] FILE...\n"
+    "usage: wextil-inspect [--json] [--check] [--svg OUT.svg [--model NAME]] FILE...\n"
     "\n"
     "Lists the entries of collision files: GTA collision files (COL1, COL2 and COL3\n"
     "entries in any mix; an empty file holds no entries) and Vantrel source level\n"
@@ -32,17 +33,59 @@ const char usage[] =
     "  --svg OUT.svg  also draw the collision of each file: a top view and a side\n"
     "           view with a legend; OUT.svg for one file, OUT-NAME.svg for each of\n"
     "           several (NAME the file's name without its extension)\n"
+    "  --model NAME  draw only the model NAME (every model of that name; letter\n"
+    "           case is ignored when no name matches exactly), or, when no model\n"
+    "           has that name, the entry of that index (from 0)\n"
     "  --help   show this text\n"
     "\n"
     "Exit status: 0, 1 when a file could not be read or holds models the batch run\n"
     "refuses, --check found something, or the listing or a drawing could not be\n"
-    "written, 2 wrong usage.\n";
+    "written, 2 wrong usage (also a model --model names that a file does not have).\n";
 
 struct Options {
     bool json = false;
     bool check = false;
     std::string svg; // the drawing's path, "" for none
+    bool oneModel = false;
+    std::string model; // the model --model names
     std::vector<std::string> files;
+};
+
+// The models of a file that its drawing shows: every one, or those --model names:
+// the models of that name if there are any, else those of that name in other
+// letter case (the game matches names so), else the entry of that index.
+class ModelChoice {
+public:
+    explicit ModelChoice(const std::string* wanted) : name(wanted)
+    {
+        if (wanted && !wanted->empty() && wanted->size() < 10 &&
+            std::all_of(wanted->begin(), wanted->end(), [](char c) { return c >= '0' && c <= '9'; }))
+            index = std::stoul(*wanted);
+    }
+
+    void offer(const ColModel& model, uint32_t entry)
+    {
+        if (!name) {
+            exact.add(model);
+        } else if (*name == model.name.c_str()) {
+            exact.add(model);
+        } else if (exact.empty() && ColModelChecks::lowerCase(*name) ==
+                                        ColModelChecks::lowerCase(model.name.c_str())) {
+            caseless.add(model);
+        } else if (entry == index) {
+            indexed.add(model);
+        }
+    }
+    bool found() const { return !chosen().empty() || !name; }
+    const SvgPrinter& chosen() const
+    {
+        return !exact.empty() ? exact : !caseless.empty() ? caseless : indexed;
+    }
+
+private:
+    const std::string* name;
+    unsigned long index = std::numeric_limits<unsigned long>::max();
+    SvgPrinter exact, caseless, indexed;
 };
 
 // What ends a folder's name in a path: Windows takes the backslash too, while on
@@ -165,8 +208,8 @@ CheckNotice refusedBoxesNotice(const InspectedFile& file)
 }
 
 // Lists one file; with `names`, checks it too (names repeat across the files given);
-// with `drawing`, keeps its models for the picture.
-InspectedFile inspectFile(const std::string& path, ColNameTable* names, SvgPrinter* drawing)
+// with `drawing`, keeps the models it chooses for the picture.
+InspectedFile inspectFile(const std::string& path, ColNameTable* names, ModelChoice* drawing)
 {
     ColModelChecks checks;
     InspectedFile file = ColFileInspector::inspect(
@@ -174,7 +217,7 @@ InspectedFile inspectFile(const std::string& path, ColNameTable* names, SvgPrint
             if (names)
                 checks.check(model, entry.facts.version != 1);
             if (drawing)
-                drawing->add(model);
+                drawing->offer(model, entry.index);
         });
     const CheckNotice refused = refusedBoxesNotice(file);
     if (!names) {
@@ -218,6 +261,13 @@ int runInspectCommand(const std::vector<std::string>& arguments, std::ostream& o
                 return 2;
             }
             options.svg = arguments[++i];
+        } else if (!optionsEnded && argument == "--model") {
+            if (i + 1 == arguments.size()) {
+                err << "wextil-inspect: --model needs a model's name or index\n" << usage;
+                return 2;
+            }
+            options.oneModel = true;
+            options.model = arguments[++i];
         } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
             err << "wextil-inspect: unknown option " << TextPrinter::printable(argument) << "\n"
                 << usage;
@@ -250,16 +300,20 @@ int runInspectCommand(const std::vector<std::string>& arguments, std::ostream& o
             return 2;
         }
     }
+    if (options.oneModel && options.svg.empty()) {
+        err << "wextil-inspect: --model chooses what --svg draws; give --svg too\n" << usage;
+        return 2;
+    }
 
     ColNameTable names;
     TextPrinter text(out, err);
     JsonPrinter json(out);
     if (options.json)
         json.begin();
-    bool found = false;
+    bool found = false, unknownModel = false;
     for (size_t i = 0; i < options.files.size(); ++i) {
         const std::string& path = options.files[i];
-        SvgPrinter drawing;
+        ModelChoice drawing(options.oneModel ? &options.model : nullptr);
         InspectedFile file = inspectFile(path, options.check ? &names : nullptr,
                                          options.svg.empty() ? nullptr : &drawing);
         found = found || file.damaged || !file.checkNotices.empty();
@@ -271,10 +325,16 @@ int runInspectCommand(const std::vector<std::string>& arguments, std::ostream& o
         }
         if (options.svg.empty() || !file.opened)
             continue;
+        if (!drawing.found()) {
+            err << "wextil-inspect: " << TextPrinter::printable(path) << " has no model \""
+                << TextPrinter::printable(options.model) << "\" and no entry of that index\n";
+            unknownModel = true;
+            continue;
+        }
         // Each file's drawing is written once the file is read: one file's models
         // at a time are kept.
         std::ostringstream svg;
-        drawing.write(svg);
+        drawing.chosen().write(svg);
         std::string failure = replaceFileWith(drawings[i], svg.str());
         if (!failure.empty()) {
             err << TextPrinter::printable(drawings[i]) << ": " << failure << "\n";
@@ -291,5 +351,5 @@ int runInspectCommand(const std::vector<std::string>& arguments, std::ostream& o
     }
     if (!err.flush())
         found = true;
-    return found ? 1 : 0;
+    return unknownModel ? 2 : found ? 1 : 0;
 }

@@ -7,12 +7,16 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <sstream>
 
+#include "DrawingGeometry.h"
 #include "serial/Utf8Text.h"
 
 namespace {
 
-constexpr int shades = 16;
+using namespace DrawingGeometry;
+
 constexpr double drawingWidth = 1200; // pixels for the X range
 constexpr double maxDrawingHeight = 1600;
 constexpr double minimumWidth = 760;  // room for the legend
@@ -22,12 +26,9 @@ constexpr double rightMargin = 70;   // room for the X axis's name
 constexpr double gap = 80;            // between the two views
 constexpr double captionRise = 22;    // a view's caption above it, clear of the names
 constexpr double legendLine = 22;
+constexpr double legendFont = 14;
 constexpr double materialEntryWidth = 110;
-
-bool finite(const Vertex& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
+constexpr double nameFont = 11;
 
 // Every number written into the drawing goes through here: coordinates of what is
 // drawn lie inside the drawing, and the bound keeps any number short (at most 11
@@ -61,31 +62,6 @@ std::string counted(uint64_t count, const char* one, const char* many)
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// The extent of everything drawn: points whose coordinates are all finite.
-struct Extent {
-    double low[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-                     std::numeric_limits<double>::max()};
-    double high[3] = {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(),
-                      std::numeric_limits<double>::lowest()};
-
-    void add(const Vertex& v, double reach = 0)
-    {
-        const double at[3] = {v.x, v.y, v.z};
-        for (int axis = 0; axis < 3; ++axis) {
-            low[axis] = std::min(low[axis], at[axis] - reach);
-            high[axis] = std::max(high[axis], at[axis] + reach);
-        }
-    }
-    bool empty() const { return low[0] > high[0]; }
-    // At least a metre in every direction, so that a flat model still has a height.
-    double range(int axis) const { return std::max(1.0, high[axis] - low[axis]); }
-};
-
-bool drawable(const ColObject<Sphere>& sphere)
-{
-    return finite(sphere.center) && std::isfinite(sphere.radius);
-}
-
 double reach(const ColObject<Sphere>& sphere)
 {
     return std::max(0.0, double(sphere.radius));
@@ -94,7 +70,6 @@ double reach(const ColObject<Sphere>& sphere)
 // What the files give the drawing, and what it has to leave out.
 struct Survey {
     Extent extent;
-    uint64_t facesFound = 0;
     uint64_t badIndexFaces = 0; // refer to a vertex the model does not have
     uint64_t notFiniteFaces = 0, notFiniteSpheres = 0, notFiniteBoxes = 0;
     uint64_t materialFaces[256] = {};
@@ -103,62 +78,27 @@ struct Survey {
     explicit Survey(const std::vector<std::unique_ptr<ColModel>>& models)
     {
         for (const auto& model : models) {
-            for (uint32_t i = 0; i < model->vertices.count; ++i)
-                if (finite(model->vertices.data[i]))
-                    extent.add(model->vertices.data[i]);
+            extent.add(*model);
             for (uint32_t i = 0; i < model->faces.count; ++i) {
                 const ColFace& face = model->faces.data[i];
                 if (!indicesGood(*model, face))
                     ++badIndexFaces;
-                else if (!cornersFinite(*model, face))
+                else if (!drawable(*model, face))
                     ++notFiniteFaces;
                 else if (materialFaces[face.surface.material]++ == 0)
                     ++materialCount;
             }
-            for (uint32_t i = 0; i < model->spheres.count; ++i) {
-                const ColObject<Sphere>& sphere = model->spheres.data[i];
-                if (drawable(sphere))
-                    extent.add(sphere.center, reach(sphere));
-                else
+            for (uint32_t i = 0; i < model->spheres.count; ++i)
+                if (!drawable(model->spheres.data[i]))
                     ++notFiniteSpheres;
-            }
-            if (finite(model->boundingBox.min) && finite(model->boundingBox.max)) {
-                extent.add(model->boundingBox.min);
-                extent.add(model->boundingBox.max);
-            } else {
+            if (!drawable(model->boundingBox))
                 ++notFiniteBoxes;
-            }
         }
-        if (extent.empty())
-            extent.add(Vertex{});
+        extent.settle();
     }
 
-    static bool indicesGood(const ColModel& model, const ColFace& face)
-    {
-        uint32_t count = model.vertices.count;
-        return face.a < count && face.b < count && face.c < count;
-    }
-    static bool cornersFinite(const ColModel& model, const ColFace& face)
-    {
-        return finite(model.vertices.data[face.a]) && finite(model.vertices.data[face.b]) &&
-               finite(model.vertices.data[face.c]);
-    }
     bool byMaterial() const { return materialCount > 1; }
     bool anyFaceDrawn() const { return materialCount > 0; }
-};
-
-// One view: X to the right and axis `up` upwards, placed at `top` pixels.
-struct View {
-    const Extent& extent;
-    int up;
-    double scale;
-    double top;
-
-    double x(double at) const { return left + (at - extent.low[0]) * scale; }
-    double y(double at) const { return top + (extent.low[up] + extent.range(up) - at) * scale; }
-    double width() const { return extent.range(0) * scale; }
-    double height() const { return extent.range(up) * scale; }
-    double along(const Vertex& v) const { return up == 1 ? v.y : v.z; }
 };
 
 // Text from the files for XML: valid UTF-8 (each invalid byte as U+FFFD), the four
@@ -189,116 +129,155 @@ std::string xmlText(const std::string& text)
     return out;
 }
 
-// A round length: 1, 2 or 5 times a power of ten, about a fifth of `range`.
-double roundStep(double range)
-{
-    double step = std::pow(10.0, std::floor(std::log10(range / 5)));
-    for (double factor : {5.0, 2.0, 1.0})
-        if (factor * step <= range / 5)
-            return factor * step;
-    return step;
-}
+// The faces of one model in one view, one path per material (or height shade):
+// each face a triangle from its first corner ("M x y" and the two others relative
+// to it, "l dx dy dx dy"), and the faces too small to draw as the pixels they
+// cover, a rectangle of whole pixels each ("M x y h w v h h -w z").
+class FacePaths {
+public:
+    // `region`: the pixels the model's faces lie in.
+    FacePaths(int32_t regionLeft, int32_t regionTop, int32_t regionWidth, int32_t regionHeight)
+        : region{regionLeft, regionTop, regionWidth, regionHeight}
+    {
+    }
 
-// The fill of the `index`th material present: hues a golden angle apart, so that
-// neighbours in the list differ clearly, in two alternating lightnesses.
-std::string materialColour(int index)
-{
-    double hue = std::fmod(index * 137.508, 360.0) / 60;
-    double lightness = index % 2 ? 0.42 : 0.62, saturation = 0.6;
-    double chroma = (1 - std::abs(2 * lightness - 1)) * saturation;
-    double second = chroma * (1 - std::abs(std::fmod(hue, 2.0) - 1));
-    double rgb[3] = {};
-    int sector = int(hue) % 6;
-    const int order[6][3] = {{0, 1, 2}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}, {1, 2, 0}, {0, 2, 1}};
-    rgb[order[sector][0]] = chroma;
-    rgb[order[sector][1]] = second;
-    double base = lightness - chroma / 2;
-    char colour[8];
-    std::snprintf(colour, sizeof colour, "#%02x%02x%02x", unsigned((rgb[0] + base) * 255),
-                  unsigned((rgb[1] + base) * 255), unsigned((rgb[2] + base) * 255));
-    return colour;
-}
+    void add(int shade, const double x[3], const double y[3])
+    {
+        Path& path = paths[shade];
+        if (smallFace(x, y)) {
+            if (!path.mask)
+                path.mask = std::make_unique<PixelMask>(region.x, region.y, region.width,
+                                                        region.height);
+            path.mask->fill(x, y);
+            ++smallFaces;
+            return;
+        }
+        // The corners are rounded first and the differences taken of the rounded
+        // values, so that the relative corners land where the absolute ones would.
+        double at[6];
+        for (int k = 0; k < 3; ++k) {
+            at[2 * k] = std::round(bounded(x[k]) * 10) / 10;
+            at[2 * k + 1] = std::round(bounded(y[k]) * 10) / 10;
+        }
+        // The most a triangle takes: "M", two numbers of at most 11 characters and
+        // a space, "l" and four differences of at most 11 with their separators.
+        char text[80];
+        int length = std::snprintf(text, sizeof text, "M%.1f %.1fl%.1f %.1f %.1f %.1f", at[0],
+                                   at[1], at[2] - at[0], at[3] - at[1], at[4] - at[0],
+                                   at[5] - at[1]);
+        path.d.append(text, size_t(std::clamp(length, 0, int(sizeof text) - 1)));
+    }
+
+    void write(std::ostream& out, char prefix)
+    {
+        for (auto& [shade, path] : paths) {
+            if (path.mask)
+                for (const PixelMask::Rectangle& r : path.mask->rectangles())
+                    path.d += "M" + std::to_string(r.x) + " " + std::to_string(r.y) + "h" +
+                              std::to_string(r.width) + "v" + std::to_string(r.height) + "h-" +
+                              std::to_string(r.width) + "z";
+            out << "<path class=\"" << prefix << shade << "\" d=\"" << path.d << "\"/>\n";
+        }
+    }
+
+    uint64_t smallFaces = 0;
+
+private:
+    struct Path {
+        std::string d;
+        std::unique_ptr<PixelMask> mask;
+    };
+    PixelMask::Rectangle region;
+    std::map<int, Path> paths;
+};
 
 class Drawing {
 public:
-    Drawing(std::ostream& output, const Survey& facts) : out(output), survey(facts), extent(facts.extent)
+    Drawing(const Survey& facts) : survey(facts), extent(facts.extent)
     {
-        double height = extent.range(1) + extent.range(2);
-        scale = std::min(drawingWidth / extent.range(0), maxDrawingHeight / height);
+        scale = std::min(drawingWidth / extent.range(0),
+                         maxDrawingHeight / (extent.range(1) + extent.range(2)));
     }
 
-    void write(const std::vector<std::unique_ptr<ColModel>>& models)
+    void write(std::ostream& out, const std::vector<std::unique_ptr<ColModel>>& models)
     {
-        View top{extent, 1, scale, margin + captionRise};
-        View side{extent, 2, scale, top.top + top.height() + gap};
+        View top{&extent, 1, scale, left, margin + captionRise};
+        View side{&extent, 2, scale, left, top.top + top.height() + gap};
         width = std::max(minimumWidth, left + top.width() + rightMargin);
-        double scaleBarY = side.top + side.height() + 45;
-        legendTop = scaleBarY + 40;
-        double height = legendTop + legendHeight() + margin;
+        // The views come first, into memory: what they leave out (faces too small,
+        // names that would cover others) is told in the legend, whose height the
+        // header of the drawing gives.
+        std::vector<ModelMarks> marks;
+        for (const auto& model : models)
+            marks.push_back(ModelMarks::of(*model, false));
+        std::ostringstream body;
+        drawView(body, top, models, marks, "top", "top view (X to the right, Y up)", "Y");
+        drawView(body, side, models, marks, "side", "side view (X to the right, Z up)", "Z");
+        double y = side.top + side.height() + 45;
+        drawScaleBar(body, y);
+        y += 40;
+        drawLegend(body, y);
+        double height = y + margin;
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << pixels(width) << "\" height=\""
             << pixels(height) << "\" viewBox=\"0 0 " << pixels(width) << " " << pixels(height)
-            << "\" font-family=\"sans-serif\" font-size=\"14\">\n";
-        writeStyle();
-        out << "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
-        drawView(top, models, "top", "top view (X to the right, Y up)", "Y");
-        drawView(side, models, "side", "side view (X to the right, Z up)", "Z");
-        drawScaleBar(scaleBarY);
-        drawLegend();
-        out << "</svg>\n";
+            << "\" font-family=\"sans-serif\" font-size=\"" << legendFont << "\">\n";
+        writeStyle(out);
+        out << "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n" << body.str() << "</svg>\n";
     }
 
 private:
-    void writeStyle()
+    void writeStyle(std::ostream& out) const
     {
         out << "<style>path{stroke:none}circle{fill:none;stroke:#c03;stroke-width:1}"
             << ".bounds{fill:none;stroke:#333;stroke-width:0.7}"
-            << ".inverted{stroke:#e00;stroke-dasharray:4 3}"
+            << "circle.bounds{stroke-dasharray:1 2}"
+            << ".inverted,.missed{stroke:#e00;stroke-dasharray:4 3}"
+            << ".box{fill:none;stroke:#080;stroke-width:1}"
             << ".frame{fill:none;stroke:#bbb;stroke-width:0.5}"
             << ".tick{stroke:#666;stroke-width:1}.ticks{font-size:11px;fill:#444}"
             << ".origin{stroke:#789;stroke-width:0.8;stroke-dasharray:6 2 1 2}"
-            << ".name{font-size:11px;fill:#024}";
-        for (int s = 0; s < shades; ++s) {
-            // Low faces dark blue, high faces pale yellow.
-            double t = s / double(shades - 1);
-            char shade[64];
-            std::snprintf(shade, sizeof shade, ".s%d{fill:#%02x%02x%02x}", s,
-                          unsigned(40 + t * 200), unsigned(70 + t * 160), unsigned(130 - t * 10));
-            out << shade;
-        }
+            << ".name{font-size:" << nameFont << "px;fill:#024}";
+        for (int s = 0; s < heightShades; ++s)
+            out << ".s" << s << "{fill:" << heightShade(s).hex() << "}";
         if (survey.byMaterial())
             for (int material = 0, index = 0; material < 256; ++material)
                 if (survey.materialFaces[material])
-                    out << ".m" << material << "{fill:" << materialColour(index++) << "}";
+                    out << ".m" << material << "{fill:" << materialColour(index++).hex() << "}";
         out << "</style>\n";
     }
 
-    void drawView(const View& view, const std::vector<std::unique_ptr<ColModel>>& models,
-                  const char* id, const char* caption, const char* upName)
+    void drawView(std::ostream& out, const View& view,
+                  const std::vector<std::unique_ptr<ColModel>>& models,
+                  const std::vector<ModelMarks>& marks, const char* id, const char* caption,
+                  const char* upName)
     {
         out << "<text x=\"" << pixels(left) << "\" y=\"" << pixels(view.top - captionRise) << "\">" << caption
             << "</text>\n<g id=\"" << id << "\">\n";
-        drawAxes(view, upName);
-        for (const auto& model : models)
-            drawModel(view, *model);
+        drawAxes(out, view, upName);
+        LabelSpace names;
+        std::vector<std::string> hidden;
+        for (size_t i = 0; i < models.size(); ++i)
+            drawModel(out, view, *models[i], marks[i], names, hidden);
         out << "</g>\n";
+        hiddenNames.push_back(std::move(hidden));
     }
 
     // The view's frame with ticks in metres along its left and lower edges, and the
     // axes through the origin where the view holds it.
-    void drawAxes(const View& view, const char* upName)
+    void drawAxes(std::ostream& out, const View& view, const char* upName)
     {
         double right = left + view.width(), bottom = view.top + view.height();
         out << "<rect class=\"frame\" x=\"" << pixels(left) << "\" y=\"" << pixels(view.top)
             << "\" width=\"" << pixels(view.width()) << "\" height=\"" << pixels(view.height())
             << "\"/>\n<g class=\"ticks\">\n";
-        for (double at : ticks(0)) {
+        for (double at : ticks(extent, 0)) {
             std::string x = pixels(view.x(at));
             out << "<line class=\"tick\" x1=\"" << x << "\" y1=\"" << pixels(bottom) << "\" x2=\""
                 << x << "\" y2=\"" << pixels(bottom + 5) << "\"/><text x=\"" << x << "\" y=\""
                 << pixels(bottom + 17) << "\" text-anchor=\"middle\">" << metres(at) << "</text>\n";
         }
-        for (double at : ticks(view.up)) {
+        for (double at : ticks(extent, view.up)) {
             std::string y = pixels(view.y(at));
             out << "<line class=\"tick\" x1=\"" << pixels(left - 5) << "\" y1=\"" << y << "\" x2=\""
                 << pixels(left) << "\" y2=\"" << y << "\"/><text x=\"" << pixels(left - 8)
@@ -308,73 +287,71 @@ private:
         out << "<text x=\"" << pixels(right + 20) << "\" y=\"" << pixels(bottom + 17)
             << "\">X (m)</text><text x=\"" << pixels(left - 8) << "\" y=\"" << pixels(view.top - captionRise)
             << "\" text-anchor=\"end\">" << upName << " (m)</text>\n</g>\n";
-        bool originX = extent.low[0] <= 0 && 0 <= extent.low[0] + extent.range(0);
-        bool originUp = extent.low[view.up] <= 0 && 0 <= extent.low[view.up] + extent.range(view.up);
-        if (originX)
+        if (view.holdsOriginX())
             out << "<line class=\"origin\" x1=\"" << pixels(view.x(0)) << "\" y1=\""
                 << pixels(view.top) << "\" x2=\"" << pixels(view.x(0)) << "\" y2=\""
                 << pixels(bottom) << "\"/>\n";
-        if (originUp)
+        if (view.holdsOriginUp())
             out << "<line class=\"origin\" x1=\"" << pixels(left) << "\" y1=\"" << pixels(view.y(0))
                 << "\" x2=\"" << pixels(right) << "\" y2=\"" << pixels(view.y(0)) << "\"/>\n";
     }
 
-    // Round positions along `axis` inside the extent: a few, never more than 12
-    // (at coordinates so large that a step is lost in their precision, the same
-    // position repeats instead of the loop running for ever).
-    std::vector<double> ticks(int axis) const
+    // An outline of the box in the view, with `cls`.
+    static void drawBox(std::ostream& out, const View& view, const Box& box, const std::string& cls)
     {
-        double low = extent.low[axis], range = extent.range(axis);
-        double step = roundStep(range);
-        double first = std::ceil(low / step) * step;
-        std::vector<double> at;
-        for (int i = 0; i < 12; ++i) {
-            double value = first + i * step;
-            if (value > low + range)
-                break;
-            if (at.empty() || value != at.back())
-                at.push_back(value);
-        }
-        return at;
+        double x0 = std::min(box.min.x, box.max.x), x1 = std::max(box.min.x, box.max.x);
+        double u0 = std::min(view.along(box.min), view.along(box.max));
+        double u1 = std::max(view.along(box.min), view.along(box.max));
+        out << "<rect class=\"" << cls << "\" x=\"" << pixels(view.x(x0)) << "\" y=\""
+            << pixels(view.y(u1)) << "\" width=\"" << pixels((x1 - x0) * view.scale)
+            << "\" height=\"" << pixels((u1 - u0) * view.scale) << "\"/>\n";
     }
 
-    void drawModel(const View& view, const ColModel& model)
+    void drawModel(std::ostream& out, const View& view, const ColModel& model,
+                   const ModelMarks& marks, LabelSpace& names, std::vector<std::string>& hidden)
     {
         out << "<g><title>" << xmlText(model.name.c_str()) << "</title>\n";
         const Vertex* vertices = model.vertices.data;
-        double low = extent.low[2], range = extent.range(2);
         // Where the name goes: above the left end of what the model draws.
         double nameX = std::numeric_limits<double>::max(), nameY = nameX;
         auto place = [&](double x, double y) {
             nameX = std::min(nameX, x);
             nameY = std::min(nameY, y);
         };
+        // The corners in pixels first: the region of the faces' pixels is the box
+        // of all of them.
+        struct Projected {
+            double x[3], y[3];
+            int shade;
+        };
+        std::vector<Projected> projected;
+        double low[2] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+        double high[2] = {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
         for (uint32_t i = 0; i < model.faces.count; ++i) {
             const ColFace& face = model.faces.data[i];
-            if (!Survey::indicesGood(model, face) || !Survey::cornersFinite(model, face))
+            if (!drawable(model, face))
                 continue;
             const Vertex* corners[3] = {&vertices[face.a], &vertices[face.b], &vertices[face.c]};
-            double at[6];
+            Projected p;
             for (int k = 0; k < 3; ++k) {
-                at[2 * k] = bounded(view.x(corners[k]->x));
-                at[2 * k + 1] = bounded(view.y(view.along(*corners[k])));
-                place(at[2 * k], at[2 * k + 1]);
+                p.x[k] = bounded(view.x(corners[k]->x));
+                p.y[k] = bounded(view.y(view.along(*corners[k])));
+                place(p.x[k], p.y[k]);
+                low[0] = std::min(low[0], p.x[k]), high[0] = std::max(high[0], p.x[k]);
+                low[1] = std::min(low[1], p.y[k]), high[1] = std::max(high[1], p.y[k]);
             }
-            int shade = face.surface.material;
-            if (!survey.byMaterial()) {
-                double level = ((double(corners[0]->z) + corners[1]->z + corners[2]->z) / 3.0 - low) /
-                               range * shades;
-                shade = int(std::clamp(level, 0.0, shades - 1.0));
-            }
-            // The most a line takes: 24 bytes of markup, a class of 4, six numbers
-            // of at most 11 and their 5 spaces: 99 bytes. The face lines are most of
-            // a large drawing, so they are formatted in one call each.
-            char line[128];
-            std::snprintf(line, sizeof line, "<path class=\"%c%d\" d=\"M%.1f %.1f %.1f %.1f %.1f %.1fz\"/>\n",
-                          survey.byMaterial() ? 'm' : 's', shade, at[0], at[1], at[2], at[3], at[4],
-                          at[5]);
-            out << line;
+            p.shade = survey.byMaterial() ? face.surface.material : heightShadeOf(extent, corners);
+            projected.push_back(p);
         }
+        // Faces lie inside the view; the bound keeps the region of any face the
+        // drawing's size.
+        auto pixel = [&](double at) { return int32_t(std::floor(std::clamp(at, -1.0, width + 1e4))); };
+        FacePaths faces(pixel(low[0]), pixel(low[1]), pixel(high[0]) - pixel(low[0]) + 1,
+                        pixel(high[1]) - pixel(low[1]) + 1);
+        for (const Projected& p : projected)
+            faces.add(p.shade, p.x, p.y);
+        smallFaces[view.up == 1 ? 0 : 1] += faces.smallFaces;
+        faces.write(out, survey.byMaterial() ? 'm' : 's');
         for (uint32_t i = 0; i < model.spheres.count; ++i) {
             const ColObject<Sphere>& sphere = model.spheres.data[i];
             if (!drawable(sphere))
@@ -385,25 +362,39 @@ private:
             out << "<circle cx=\"" << pixels(x) << "\" cy=\"" << pixels(y) << "\" r=\""
                 << pixels(radius) << "\"/>\n";
         }
+        for (uint32_t i = 0; i < model.boxes.count; ++i)
+            if (drawable(model.boxes.data[i]))
+                drawBox(out, view, model.boxes.data[i], "box");
         const Box& box = model.boundingBox;
-        if (finite(box.min) && finite(box.max)) {
-            double x0 = std::min(box.min.x, box.max.x), x1 = std::max(box.min.x, box.max.x);
-            double u0 = std::min(view.along(box.min), view.along(box.max));
-            double u1 = std::max(view.along(box.min), view.along(box.max));
-            bool inverted = box.min.x > box.max.x || view.along(box.min) > view.along(box.max);
-            place(view.x(x0), view.y(u1));
-            out << "<rect class=\"bounds" << (inverted ? " inverted" : "") << "\" x=\""
-                << pixels(view.x(x0)) << "\" y=\"" << pixels(view.y(u1)) << "\" width=\""
-                << pixels((x1 - x0) * view.scale) << "\" height=\"" << pixels((u1 - u0) * view.scale)
-                << "\"/>\n";
+        if (drawable(box)) {
+            place(view.x(std::min(box.min.x, box.max.x)),
+                  view.y(std::max(view.along(box.min), view.along(box.max))));
+            drawBox(out, view, box,
+                    std::string("bounds") + (marks.invertedBox ? " inverted"
+                                             : marks.boxMisses ? " missed"
+                                                               : ""));
         }
-        if (nameX != std::numeric_limits<double>::max())
-            out << "<text class=\"name\" x=\"" << pixels(nameX) << "\" y=\"" << pixels(nameY - 3)
-                << "\">" << xmlText(model.name.c_str()) << "</text>\n";
+        const Sphere& bounds = model.boundingSphere;
+        if (finite(bounds.center) && std::isfinite(bounds.radius) && bounds.radius > 0)
+            out << "<circle class=\"bounds" << (marks.sphereMisses ? " missed" : "") << "\" cx=\""
+                << pixels(view.x(bounds.center.x)) << "\" cy=\""
+                << pixels(view.y(view.along(bounds.center))) << "\" r=\""
+                << pixels(std::min(1e7, bounds.radius * view.scale)) << "\"/>\n";
+        const std::string name = xmlText(model.name.c_str());
+        if (nameX != std::numeric_limits<double>::max()) {
+            // The text stands on its baseline 3 pixels above the model; its box
+            // reaches a font's height above that, and a little below for descenders.
+            if (names.take(nameX, nameY - 3 - nameFont, textWidth(model.name.c_str(), nameFont),
+                           nameFont + 3))
+                out << "<text class=\"name\" x=\"" << pixels(nameX) << "\" y=\"" << pixels(nameY - 3)
+                    << "\">" << name << "</text>\n";
+            else
+                hidden.push_back(name);
+        }
         out << "</g>\n";
     }
 
-    void drawScaleBar(double y)
+    void drawScaleBar(std::ostream& out, double y)
     {
         double length = roundStep(extent.range(0));
         out << "<g id=\"scale\"><rect x=\"" << pixels(left) << "\" y=\"" << pixels(y - 1.5)
@@ -412,7 +403,7 @@ private:
             << metres(length) << " m</text></g>\n";
     }
 
-    // The legend's lines of text, each with what it explains.
+    // The legend's lines of counts: what could not be drawn, or not as it is.
     std::vector<std::string> countLines() const
     {
         std::vector<std::string> lines;
@@ -429,6 +420,39 @@ private:
         if (survey.notFiniteBoxes)
             lines.push_back(counted(survey.notFiniteBoxes, "bounding box", "bounding boxes") +
                             " not drawn: a corner has a coordinate that is not a finite number");
+        if (smallFaces[0] || smallFaces[1])
+            lines.push_back("faces smaller than " + metres(smallFaceArea) +
+                            " pixels at this scale, drawn as the pixels they cover: " +
+                            std::to_string(smallFaces[0]) + " in the top view, " +
+                            std::to_string(smallFaces[1]) + " in the side view");
+        return lines;
+    }
+
+    // The names left out of the views, in lines that fit the drawing's width.
+    std::vector<std::string> hiddenNameLines() const
+    {
+        std::vector<std::string> lines;
+        const bool same = hiddenNames[0] == hiddenNames[1];
+        const char* views[2] = {"the top view", "the side view"};
+        for (int v = 0; v < (same ? 1 : 2); ++v) {
+            if (hiddenNames[v].empty())
+                continue;
+            std::string line = counted(hiddenNames[v].size(), "name", "names") +
+                               " left out of " + (same ? "both views" : views[v]) +
+                               ", where they would cover others:";
+            bool first = true;
+            for (const std::string& name : hiddenNames[v]) {
+                std::string piece = (first ? " " : ", ") + name;
+                if (!first && textWidth(line + piece, legendFont) > width - left - margin / 2) {
+                    lines.push_back(line + ",");
+                    line = "   ";
+                    piece = " " + name;
+                }
+                line += piece;
+                first = false;
+            }
+            lines.push_back(line);
+        }
         return lines;
     }
 
@@ -437,18 +461,8 @@ private:
         return std::max(1, int((width - left - margin) / materialEntryWidth));
     }
 
-    double legendHeight() const
+    void drawLegend(std::ostream& out, double& y)
     {
-        // The heading, the shades (or the materials' heading), four symbols, the counts.
-        double lines = 6 + double(countLines().size());
-        if (survey.byMaterial())
-            lines += (survey.materialCount + materialsPerRow() - 1) / materialsPerRow();
-        return lines * legendLine;
-    }
-
-    void drawLegend()
-    {
-        double y = legendTop;
         auto text = [&](double x, const std::string& what) {
             out << "<text x=\"" << pixels(x) << "\" y=\"" << pixels(y + 4) << "\">" << what
                 << "</text>\n";
@@ -470,10 +484,10 @@ private:
                     y += legendLine;
             }
         } else {
-            for (int s = 0; s < shades; ++s)
+            for (int s = 0; s < heightShades; ++s)
                 out << "<rect class=\"s" << s << "\" x=\"" << pixels(left + 10 * s) << "\" y=\""
                     << pixels(y - 7) << "\" width=\"10\" height=\"14\"/>\n";
-            text(left + 10 * shades + 10,
+            text(left + 10 * heightShades + 10,
                  survey.anyFaceDrawn()
                      ? "faces shaded by height: dark blue at Z " + metres(extent.low[2], true) +
                            " m, pale yellow at Z " +
@@ -484,30 +498,40 @@ private:
         out << "<circle cx=\"" << pixels(left + 7) << "\" cy=\"" << pixels(y) << "\" r=\"6\"/>\n";
         text(left + 30, "a collision sphere, to scale");
         y += legendLine;
-        out << "<rect class=\"bounds\" x=\"" << pixels(left) << "\" y=\"" << pixels(y - 6)
+        out << "<rect class=\"box\" x=\"" << pixels(left) << "\" y=\"" << pixels(y - 6)
             << "\" width=\"20\" height=\"12\"/>\n";
-        text(left + 30, "a model's bounding box, the model's name above it (also shown on hover)");
+        text(left + 30, "a collision box");
+        y += legendLine;
+        out << "<rect class=\"bounds\" x=\"" << pixels(left) << "\" y=\"" << pixels(y - 6)
+            << "\" width=\"20\" height=\"12\"/><circle class=\"bounds\" cx=\""
+            << pixels(left + 10) << "\" cy=\"" << pixels(y) << "\" r=\"9\"/>\n";
+        text(left + 30, "a model's bounding box and sphere, the model's name above them (also "
+                        "shown on hover)");
         y += legendLine;
         out << "<rect class=\"bounds inverted\" x=\"" << pixels(left) << "\" y=\"" << pixels(y - 6)
             << "\" width=\"20\" height=\"12\"/>\n";
-        text(left + 30, "a bounding box whose minimum lies above its maximum");
+        text(left + 30, "a bounding box whose minimum lies above its maximum, or bounds that");
+        y += legendLine;
+        text(left + 30, "miss some of their model's geometry (the game misses what lies beyond)");
         y += legendLine;
         out << "<line class=\"origin\" x1=\"" << pixels(left) << "\" y1=\"" << pixels(y) << "\" x2=\""
             << pixels(left + 20) << "\" y2=\"" << pixels(y) << "\"/>\n";
         text(left + 30, "the axes through the origin (0, 0, 0), where a view holds it");
         y += legendLine;
-        for (const std::string& line : countLines()) {
-            text(left, line);
-            y += legendLine;
-        }
+        for (const std::vector<std::string>& lines : {countLines(), hiddenNameLines()})
+            for (const std::string& line : lines) {
+                text(left, line);
+                y += legendLine;
+            }
         out << "</g>\n";
     }
 
-    std::ostream& out;
     const Survey& survey;
     const Extent& extent;
     double scale;
-    double width = 0, legendTop = 0;
+    double width = 0;
+    uint64_t smallFaces[2] = {0, 0}; // top view, side view
+    std::vector<std::vector<std::string>> hiddenNames; // of each view, escaped
 };
 
 } // namespace
@@ -522,5 +546,5 @@ void SvgPrinter::add(const ColModel& model)
 void SvgPrinter::write(std::ostream& out) const
 {
     Survey survey(models);
-    Drawing(out, survey).write(models);
+    Drawing(survey).write(out, models);
 }

@@ -1,12 +1,16 @@
 #pragma once
 
 // The drawings of wextil-inspect read back with expat: what each view holds (the
-// triangles with their classes and the y coordinates of their corners, circles,
-// outlines, the models' names, the lines through the origin, the ticks' labels),
-// the titles, the legend's texts, and every number of a coordinate or a length.
+// triangles with their classes and the y coordinates of their corners, the
+// rectangles of pixels that faces too small to draw fill, circles, outlines, the
+// models' names with where they stand, the lines through the origin, the ticks'
+// labels), the titles, the legend's texts, every number of a coordinate or a
+// length, and how many elements there are.
 
 #include <expat.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -17,8 +21,15 @@ struct SvgReader {
     std::string error;
     std::map<std::string, std::vector<std::vector<double>>> triangleYs; // by view
     std::map<std::string, std::vector<std::string>> triangleClasses;   // by view
-    std::map<std::string, int> circles, outlines, originLines;
+    std::map<std::string, int> circles, outlines, originLines, pixelRectangles;
     std::map<std::string, std::vector<std::string>> names, tickLabels; // by view
+    // The classes of the bounding boxes' outlines and of the bounding spheres' circles.
+    std::map<std::string, std::vector<std::string>> boxClasses, boundingSphereClasses;
+    struct Placed {
+        double x, y;
+    };
+    std::map<std::string, std::vector<Placed>> namePlaces; // where each name's text starts
+    size_t elements = 0;
     std::vector<std::string> titles;
     std::vector<std::string> legend; // its texts in order
     std::vector<double> numbers;     // of every coordinate and length
@@ -77,21 +88,22 @@ private:
             if (!value.empty() && value.back() != '%')
                 svg.numbers.push_back(std::stod(value));
         }
-        if (element == "path") {
-            // "M x y x y x yz": the corners' y values are the 2nd, 4th and 6th numbers.
-            std::istringstream d(attribute(attributes, "d").substr(1));
-            double corners[6] = {};
-            for (double& n : corners) {
-                d >> n;
-                svg.numbers.push_back(d ? n : 1e300);
-            }
-            svg.triangleYs[view].push_back({corners[1], corners[3], corners[5]});
-            svg.triangleClasses[view].push_back(cls);
+        ++svg.elements;
+        if (element == "path")
+            svg.readPath(view, cls, attribute(attributes, "d"));
+        if (element == "circle" && !view.empty()) {
+            if (cls.rfind("bounds", 0) == 0)
+                svg.boundingSphereClasses[view].push_back(cls);
+            else
+                ++svg.circles[view];
         }
-        if (element == "circle" && !view.empty())
-            ++svg.circles[view];
-        if (element == "rect" && cls.rfind("bounds", 0) == 0 && !view.empty())
+        if (element == "rect" && cls.rfind("bounds", 0) == 0 && !view.empty()) {
             ++svg.outlines[view];
+            svg.boxClasses[view].push_back(cls);
+        }
+        if (element == "text" && cls == "name")
+            svg.namePlaces[view].push_back(
+                {std::stod(attribute(attributes, "x")), std::stod(attribute(attributes, "y"))});
         if (element == "line" && cls == "origin" && !view.empty())
             ++svg.originLines[view];
         svg.text = element == "title" ? &svg.titles
@@ -114,6 +126,56 @@ private:
         SvgReader& svg = *static_cast<SvgReader*>(data);
         if (svg.text)
             svg.text->back().append(text, size_t(length));
+    }
+
+    // A path of faces: triangles "M x y l dx dy dx dy" (the corners after the first
+    // relative to it) and rectangles of pixels "M x y h w v h h -w z".
+    void readPath(const std::string& view, const std::string& cls, const std::string& d)
+    {
+        std::vector<std::pair<char, std::vector<double>>> steps;
+        for (size_t at = 0; at < d.size();) {
+            if (std::isalpha(static_cast<unsigned char>(d[at]))) {
+                steps.push_back({d[at++], {}});
+            } else if (d[at] == ' ') {
+                ++at;
+            } else {
+                char* end = nullptr;
+                double n = std::strtod(d.c_str() + at, &end);
+                if (end == d.c_str() + at || steps.empty()) {
+                    numbers.push_back(1e300); // not a number: fails every bound
+                    return;
+                }
+                steps.back().second.push_back(n);
+                at = size_t(end - d.c_str());
+            }
+        }
+        for (size_t i = 0; i < steps.size(); ++i) {
+            if (steps[i].first != 'M' || steps[i].second.size() != 2 || i + 1 == steps.size()) {
+                numbers.push_back(1e300);
+                return;
+            }
+            const double x = steps[i].second[0], y = steps[i].second[1];
+            const auto& next = steps[i + 1];
+            if (next.first == 'l' && next.second.size() == 4) {
+                const double corners[6] = {x, y, x + next.second[0], y + next.second[1],
+                                           x + next.second[2], y + next.second[3]};
+                numbers.insert(numbers.end(), corners, corners + 6);
+                triangleYs[view].push_back({corners[1], corners[3], corners[5]});
+                triangleClasses[view].push_back(cls);
+                i += 1;
+            } else if (next.first == 'h' && next.second.size() == 1 && i + 4 < steps.size() &&
+                       steps[i + 2].first == 'v' && steps[i + 2].second.size() == 1 &&
+                       steps[i + 4].first == 'z') {
+                const double across = next.second[0], down = steps[i + 2].second[0];
+                for (double n : {x, y, x + across, y + down})
+                    numbers.push_back(n);
+                ++pixelRectangles[view];
+                i += 4;
+            } else {
+                numbers.push_back(1e300);
+                return;
+            }
+        }
     }
 
     std::vector<std::string> groups; // of every open element: "id|class" of a group
