@@ -56,13 +56,13 @@ void onFree(const volatile void* block)
 
 } // namespace
 
-void HeapBudget::start(size_t inputSize)
+void HeapBudget::start(size_t inputSize, size_t fixed)
 {
     static const bool hooked = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
     if (!hooked)
         finding("malloc hooks installed", 0, 1);
     budget = Budget{};
-    budget.limit = perInputByte * inputSize + allowance;
+    budget.limit = perInputByte * inputSize + allowance + fixed;
     budget.active = true;
 }
 

@@ -15,8 +15,9 @@ public:
         size_t peakHeap = 0;
     };
 
-    // Counts the heap from now on for an input of `inputSize` bytes.
-    static void start(size_t inputSize);
+    // Counts the heap from now on for an input of `inputSize` bytes, with `fixed`
+    // bytes more for what the work takes whatever the input (a drawing's raster).
+    static void start(size_t inputSize, size_t fixed = 0);
     // Stops counting (again, if it had stopped) and gives what was counted.
     static Figures stop();
 };

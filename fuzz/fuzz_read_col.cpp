@@ -257,7 +257,8 @@ InspectedFile readChecked(const Input& input, FuzzOutcome& outcome, SvgPrinter& 
 FuzzOutcome fuzzBody(const uint8_t* data, size_t size)
 {
     FuzzOutcome outcome;
-    HeapBudget::start(size);
+    // The drawing's raster of small faces costs the drawing's pixels, not the input's.
+    HeapBudget::start(size, SvgPrinter::largestRaster);
     SvgPrinter drawing;
     InspectedFile file = readChecked(Input{data, size}, outcome, drawing);
     // The drawing is written as wextil-inspect writes it, to a file: what writing

@@ -172,10 +172,38 @@ bool smallFace(const double x[3], const double y[3])
            2 * smallFaceArea;
 }
 
-PixelMask::PixelMask(int32_t regionLeft, int32_t regionTop, int32_t regionWidth,
-                     int32_t regionHeight)
-    : left(regionLeft), top(regionTop), width(std::max(0, regionWidth)),
-      height(std::max(0, regionHeight)), bits(size_t(width) * size_t(height))
+std::vector<ProjectedFace> projectFaces(const ColModel& model, const View& view, bool byMaterial,
+                                        const Extent& extent, const Clip& clip)
+{
+    // Faces lie inside the drawing; the bound keeps any coordinate a number a
+    // viewer draws.
+    auto bounded = [](double value) { return std::isfinite(value) ? std::clamp(value, -4e6, 4e6) : 0.0; };
+    std::vector<ProjectedFace> faces;
+    const Vertex* vertices = model.vertices.data;
+    for (uint32_t i = 0; i < model.faces.count; ++i) {
+        const ColFace& face = model.faces.data[i];
+        if (!drawable(model, face))
+            continue;
+        const Vertex* corners[3] = {&vertices[face.a], &vertices[face.b], &vertices[face.c]};
+        ProjectedFace p;
+        for (int k = 0; k < 3; ++k) {
+            p.x[k] = bounded(view.x(corners[k]->x));
+            p.y[k] = bounded(view.y(view.along(*corners[k])));
+        }
+        if (std::max({p.x[0], p.x[1], p.x[2]}) < clip.x0 || std::min({p.x[0], p.x[1], p.x[2]}) > clip.x1 ||
+            std::max({p.y[0], p.y[1], p.y[2]}) < clip.y0 || std::min({p.y[0], p.y[1], p.y[2]}) > clip.y1)
+            continue;
+        p.shade = byMaterial ? face.surface.material : heightShadeOf(extent, corners);
+        faces.push_back(p);
+    }
+    return faces;
+}
+
+PixelMask::PixelMask(int32_t rasterLeft, int32_t rasterTop, int32_t rasterWidth,
+                     int32_t rasterHeight)
+    : left(rasterLeft), top(rasterTop), width(std::max(0, rasterWidth)),
+      height(std::max(0, rasterHeight)), rowLow(height), rowHigh(-1), columnLow(width),
+      columnHigh(-1)
 {
 }
 
@@ -183,12 +211,16 @@ void PixelMask::set(double x, double y)
 {
     if (!(x >= left && y >= top && x < double(left) + width && y < double(top) + height))
         return;
-    bits[size_t(int32_t(std::floor(y)) - top) * size_t(width) +
-         size_t(int32_t(std::floor(x)) - left)] = 1;
+    const int32_t row = int32_t(std::floor(y)) - top, column = int32_t(std::floor(x)) - left;
+    bits[size_t(row) * size_t(width) + size_t(column)] = 1;
+    rowLow = std::min(rowLow, row), rowHigh = std::max(rowHigh, row);
+    columnLow = std::min(columnLow, column), columnHigh = std::max(columnHigh, column);
 }
 
 void PixelMask::fill(const double x[3], const double y[3])
 {
+    if (bits.empty())
+        bits.assign(size_t(width) * size_t(height), 0);
     // The rows whose centre the triangle spans, each from where its left edge
     // crosses the centre line to where its right edge does.
     const double low = std::max(double(top), std::min({y[0], y[1], y[2]}));
@@ -212,29 +244,28 @@ void PixelMask::fill(const double x[3], const double y[3])
         const double x0 = x[k], y0 = y[k], x1 = x[(k + 1) % 3], y1 = y[(k + 1) % 3];
         // Points half a pixel apart along the edge meet every pixel it crosses; the
         // number is bounded for edges of any length.
-        const double length = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-        const int steps = int(std::clamp(std::ceil(length * 2), 1.0, 1e5));
+        const double length = std::min(1e5, std::max(std::abs(x1 - x0), std::abs(y1 - y0)));
+        const int steps = std::max(1, int(std::ceil(length * 2)));
         for (int step = 0; step < steps; ++step)
             set(x0 + (x1 - x0) * step / steps, y0 + (y1 - y0) * step / steps);
     }
 }
 
-std::vector<PixelMask::Rectangle> PixelMask::rectangles() const
+void PixelMask::takeRectangles(const std::function<void(const Rectangle&)>& each)
 {
-    std::vector<Rectangle> done;
     // The rectangles still growing downwards, by where their run starts.
     std::map<int32_t, Rectangle> open;
-    for (int32_t row = 0; row <= height; ++row) {
+    for (int32_t row = rowLow; row <= rowHigh + 1; ++row) {
         std::map<int32_t, Rectangle> next;
-        const uint8_t* line = row < height ? &bits[size_t(row) * size_t(width)] : nullptr;
-        for (int32_t column = 0; line && column < width;) {
+        uint8_t* line = row <= rowHigh ? &bits[size_t(row) * size_t(width)] : nullptr;
+        for (int32_t column = columnLow; line && column <= columnHigh;) {
             if (!line[column]) {
                 ++column;
                 continue;
             }
             int32_t end = column;
-            while (end < width && line[end])
-                ++end;
+            while (end <= columnHigh && line[end])
+                line[end++] = 0;
             auto grown = open.find(column);
             if (grown != open.end() && grown->second.width == end - column) {
                 ++grown->second.height;
@@ -246,13 +277,10 @@ std::vector<PixelMask::Rectangle> PixelMask::rectangles() const
             column = end;
         }
         for (const auto& finished : open)
-            done.push_back(finished.second);
+            each(finished.second);
         open.swap(next);
     }
-    std::sort(done.begin(), done.end(), [](const Rectangle& a, const Rectangle& b) {
-        return a.y != b.y ? a.y < b.y : a.x < b.x;
-    });
-    return done;
+    rowLow = height, rowHigh = -1, columnLow = width, columnHigh = -1;
 }
 
 double textWidth(const std::string& utf8, double fontSize)

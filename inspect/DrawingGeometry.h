@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -95,24 +96,45 @@ Rgb materialColour(int index);
 constexpr double smallFaceArea = 64;
 bool smallFace(const double x[3], const double y[3]);
 
-// The pixels of a region that faces too small to draw cover, handed back as
-// rectangles: runs along rows, each joined with the equal runs of the rows below.
+// One face of a model in a view, its corners in pixels, with its shade (its
+// material when the faces are shaded by material, else its height shade).
+struct ProjectedFace {
+    double x[3], y[3];
+    int shade;
+};
+
+// The drawable faces of `model` in `view`, in order, each shaded by material or by
+// height within `extent`; faces wholly outside `clip` (x0, y0, x1, y1 in pixels)
+// are left out. Every coordinate is bounded, so that any value draws.
+struct Clip {
+    double x0, y0, x1, y1;
+};
+std::vector<ProjectedFace> projectFaces(const ColModel& model, const View& view, bool byMaterial,
+                                        const Extent& extent, const Clip& clip);
+
+// The pixels that faces too small to draw cover, in a raster of fixed size that is
+// filled for one model and shade at a time and cleared after: it costs the
+// drawing's pixels, however many faces there are. Handed back as rectangles: runs
+// along rows, each joined with the equal runs of the rows below.
 class PixelMask {
 public:
-    // The region: `width` by `height` pixels from (`left`, `top`).
+    // The raster: `width` by `height` pixels from (`left`, `top`).
     PixelMask(int32_t left, int32_t top, int32_t width, int32_t height);
     // The pixels whose centre the triangle holds, and those its edges cross (so that
-    // a sliver keeps its length); parts outside the region are left out.
+    // a sliver keeps its length); parts outside the raster are left out.
     void fill(const double x[3], const double y[3]);
     struct Rectangle {
         int32_t x, y, width, height;
     };
-    std::vector<Rectangle> rectangles() const;
+    // Hands each rectangle of what was filled since the last call to `each`, and
+    // clears it.
+    void takeRectangles(const std::function<void(const Rectangle&)>& each);
 
 private:
     void set(double x, double y);
     int32_t left, top, width, height;
-    std::vector<uint8_t> bits; // a byte a pixel, row by row
+    std::vector<uint8_t> bits; // a byte a pixel, row by row; allocated at the first fill
+    int32_t rowLow, rowHigh, columnLow, columnHigh; // what was filled, in raster cells
 };
 
 // The width of a name in pixels at `fontSize`, from its code points: generous, so

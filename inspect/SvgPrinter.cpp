@@ -129,68 +129,6 @@ std::string xmlText(const std::string& text)
     return out;
 }
 
-// The faces of one model in one view, one path per material (or height shade):
-// each face a triangle from its first corner ("M x y" and the two others relative
-// to it, "l dx dy dx dy"), and the faces too small to draw as the pixels they
-// cover, a rectangle of whole pixels each ("M x y h w v h h -w z").
-class FacePaths {
-public:
-    // `region`: the pixels the model's faces lie in.
-    FacePaths(int32_t regionLeft, int32_t regionTop, int32_t regionWidth, int32_t regionHeight)
-        : region{regionLeft, regionTop, regionWidth, regionHeight}
-    {
-    }
-
-    void add(int shade, const double x[3], const double y[3])
-    {
-        Path& path = paths[shade];
-        if (smallFace(x, y)) {
-            if (!path.mask)
-                path.mask = std::make_unique<PixelMask>(region.x, region.y, region.width,
-                                                        region.height);
-            path.mask->fill(x, y);
-            ++smallFaces;
-            return;
-        }
-        // The corners are rounded first and the differences taken of the rounded
-        // values, so that the relative corners land where the absolute ones would.
-        double at[6];
-        for (int k = 0; k < 3; ++k) {
-            at[2 * k] = std::round(bounded(x[k]) * 10) / 10;
-            at[2 * k + 1] = std::round(bounded(y[k]) * 10) / 10;
-        }
-        // The most a triangle takes: "M", two numbers of at most 11 characters and
-        // a space, "l" and four differences of at most 11 with their separators.
-        char text[80];
-        int length = std::snprintf(text, sizeof text, "M%.1f %.1fl%.1f %.1f %.1f %.1f", at[0],
-                                   at[1], at[2] - at[0], at[3] - at[1], at[4] - at[0],
-                                   at[5] - at[1]);
-        path.d.append(text, size_t(std::clamp(length, 0, int(sizeof text) - 1)));
-    }
-
-    void write(std::ostream& out, char prefix)
-    {
-        for (auto& [shade, path] : paths) {
-            if (path.mask)
-                for (const PixelMask::Rectangle& r : path.mask->rectangles())
-                    path.d += "M" + std::to_string(r.x) + " " + std::to_string(r.y) + "h" +
-                              std::to_string(r.width) + "v" + std::to_string(r.height) + "h-" +
-                              std::to_string(r.width) + "z";
-            out << "<path class=\"" << prefix << shade << "\" d=\"" << path.d << "\"/>\n";
-        }
-    }
-
-    uint64_t smallFaces = 0;
-
-private:
-    struct Path {
-        std::string d;
-        std::unique_ptr<PixelMask> mask;
-    };
-    PixelMask::Rectangle region;
-    std::map<int, Path> paths;
-};
-
 class Drawing {
 public:
     Drawing(const Survey& facts) : survey(facts), extent(facts.extent)
@@ -204,26 +142,35 @@ public:
         View top{&extent, 1, scale, left, margin + captionRise};
         View side{&extent, 2, scale, left, top.top + top.height() + gap};
         width = std::max(minimumWidth, left + top.width() + rightMargin);
-        // The views come first, into memory: what they leave out (faces too small,
-        // names that would cover others) is told in the legend, whose height the
-        // header of the drawing gives.
         std::vector<ModelMarks> marks;
         for (const auto& model : models)
             marks.push_back(ModelMarks::of(*model, false));
-        std::ostringstream body;
-        drawView(body, top, models, marks, "top", "top view (X to the right, Y up)", "Y");
-        drawView(body, side, models, marks, "side", "side view (X to the right, Z up)", "Z");
-        double y = side.top + side.height() + 45;
-        drawScaleBar(body, y);
-        y += 40;
-        drawLegend(body, y);
-        double height = y + margin;
+        // What the views leave out (faces too small, names that would cover others)
+        // is told in the legend, whose height the header of the drawing gives: a
+        // first pass places the names and counts the faces, the second draws.
+        for (const View* view : {&top, &side}) {
+            LabelSpace names;
+            for (const auto& model : models)
+                layOut(*view, *model, names);
+        }
+        double scaleBarY = side.top + side.height() + 45;
+        double legendTop = scaleBarY + 40;
+        double height = legendTop + legendHeight() + margin;
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << pixels(width) << "\" height=\""
             << pixels(height) << "\" viewBox=\"0 0 " << pixels(width) << " " << pixels(height)
             << "\" font-family=\"sans-serif\" font-size=\"" << legendFont << "\">\n";
         writeStyle(out);
-        out << "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n" << body.str() << "</svg>\n";
+        out << "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
+        // The pixels of faces too small to draw, for both views: a raster of the
+        // views' size, allocated once a face needs it.
+        PixelMask raster(int32_t(left) - 1, int32_t(top.top) - 1, int32_t(top.width()) + 3,
+                         int32_t(side.top + side.height() - top.top) + 3);
+        drawView(out, top, models, marks, raster, "top", "top view (X to the right, Y up)", "Y");
+        drawView(out, side, models, marks, raster, "side", "side view (X to the right, Z up)", "Z");
+        drawScaleBar(out, scaleBarY);
+        drawLegend(out, legendTop);
+        out << "</svg>\n";
     }
 
 private:
@@ -249,18 +196,15 @@ private:
 
     void drawView(std::ostream& out, const View& view,
                   const std::vector<std::unique_ptr<ColModel>>& models,
-                  const std::vector<ModelMarks>& marks, const char* id, const char* caption,
-                  const char* upName)
+                  const std::vector<ModelMarks>& marks, PixelMask& raster, const char* id,
+                  const char* caption, const char* upName)
     {
         out << "<text x=\"" << pixels(left) << "\" y=\"" << pixels(view.top - captionRise) << "\">" << caption
             << "</text>\n<g id=\"" << id << "\">\n";
         drawAxes(out, view, upName);
-        LabelSpace names;
-        std::vector<std::string> hidden;
         for (size_t i = 0; i < models.size(); ++i)
-            drawModel(out, view, *models[i], marks[i], names, hidden);
+            drawModel(out, view, *models[i], marks[i], raster);
         out << "</g>\n";
-        hiddenNames.push_back(std::move(hidden));
     }
 
     // The view's frame with ticks in metres along its left and lower edges, and the
@@ -307,58 +251,113 @@ private:
             << "\" height=\"" << pixels((u1 - u0) * view.scale) << "\"/>\n";
     }
 
-    void drawModel(std::ostream& out, const View& view, const ColModel& model,
-                   const ModelMarks& marks, LabelSpace& names, std::vector<std::string>& hidden)
+    // Where a model's name goes in a view: above the left end of what it draws, if
+    // that covers no name placed before.
+    struct Placement {
+        bool shown = false;
+        double x = 0, y = 0;
+    };
+
+    const Clip everything{-1e7, -1e7, 1e7, 1e7};
+
+    // Places the model's name in the view and counts its faces too small to draw.
+    void layOut(const View& view, const ColModel& model, LabelSpace& names)
     {
-        out << "<g><title>" << xmlText(model.name.c_str()) << "</title>\n";
-        const Vertex* vertices = model.vertices.data;
-        // Where the name goes: above the left end of what the model draws.
         double nameX = std::numeric_limits<double>::max(), nameY = nameX;
         auto place = [&](double x, double y) {
             nameX = std::min(nameX, x);
             nameY = std::min(nameY, y);
         };
-        // The corners in pixels first: the region of the faces' pixels is the box
-        // of all of them.
-        struct Projected {
-            double x[3], y[3];
-            int shade;
-        };
-        std::vector<Projected> projected;
-        double low[2] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
-        double high[2] = {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
-        for (uint32_t i = 0; i < model.faces.count; ++i) {
-            const ColFace& face = model.faces.data[i];
-            if (!drawable(model, face))
-                continue;
-            const Vertex* corners[3] = {&vertices[face.a], &vertices[face.b], &vertices[face.c]};
-            Projected p;
-            for (int k = 0; k < 3; ++k) {
-                p.x[k] = bounded(view.x(corners[k]->x));
-                p.y[k] = bounded(view.y(view.along(*corners[k])));
-                place(p.x[k], p.y[k]);
-                low[0] = std::min(low[0], p.x[k]), high[0] = std::max(high[0], p.x[k]);
-                low[1] = std::min(low[1], p.y[k]), high[1] = std::max(high[1], p.y[k]);
-            }
-            p.shade = survey.byMaterial() ? face.surface.material : heightShadeOf(extent, corners);
-            projected.push_back(p);
+        for (const ProjectedFace& face :
+             projectFaces(model, view, survey.byMaterial(), extent, everything)) {
+            for (int k = 0; k < 3; ++k)
+                place(face.x[k], face.y[k]);
+            if (smallFace(face.x, face.y))
+                ++smallFaces[view.up == 1 ? 0 : 1];
         }
-        // Faces lie inside the view; the bound keeps the region of any face the
-        // drawing's size.
-        auto pixel = [&](double at) { return int32_t(std::floor(std::clamp(at, -1.0, width + 1e4))); };
-        FacePaths faces(pixel(low[0]), pixel(low[1]), pixel(high[0]) - pixel(low[0]) + 1,
-                        pixel(high[1]) - pixel(low[1]) + 1);
-        for (const Projected& p : projected)
-            faces.add(p.shade, p.x, p.y);
-        smallFaces[view.up == 1 ? 0 : 1] += faces.smallFaces;
-        faces.write(out, survey.byMaterial() ? 'm' : 's');
+        for (uint32_t i = 0; i < model.spheres.count; ++i) {
+            const ColObject<Sphere>& sphere = model.spheres.data[i];
+            if (!drawable(sphere))
+                continue;
+            double radius = std::max(0.5, reach(sphere) * view.scale);
+            place(view.x(sphere.center.x) - radius, view.y(view.along(sphere.center)) - radius);
+        }
+        const Box& box = model.boundingBox;
+        if (drawable(box))
+            place(view.x(std::min(box.min.x, box.max.x)),
+                  view.y(std::max(view.along(box.min), view.along(box.max))));
+        Placement placement;
+        if (nameX != std::numeric_limits<double>::max()) {
+            // The text stands on its baseline 3 pixels above the model; its box
+            // reaches a font's height above that, and a little below for descenders.
+            placement = Placement{names.take(nameX, nameY - 3 - nameFont,
+                                             textWidth(model.name.c_str(), nameFont), nameFont + 3),
+                                  nameX, nameY - 3};
+            if (!placement.shown)
+                hiddenNames[view.up == 1 ? 0 : 1].push_back(xmlText(model.name.c_str()));
+        }
+        placements.push_back(placement);
+    }
+
+    // The faces of a model in a view, one path per material (or height shade): each
+    // face a triangle from its first corner ("M x y" and the two others relative to
+    // it, "l dx dy dx dy"), and the faces too small to draw as the pixels they
+    // cover, a rectangle of whole pixels each ("M x y h w v h h -w z").
+    void drawFaces(std::ostream& out, const View& view, const ColModel& model, PixelMask& raster)
+    {
+        std::vector<ProjectedFace> faces =
+            projectFaces(model, view, survey.byMaterial(), extent, everything);
+        std::stable_sort(faces.begin(), faces.end(), [](const ProjectedFace& a, const ProjectedFace& b) {
+            return a.shade < b.shade;
+        });
+        const char prefix = survey.byMaterial() ? 'm' : 's';
+        for (size_t first = 0; first < faces.size();) {
+            const int shade = faces[first].shade;
+            out << "<path class=\"" << prefix << shade << "\" d=\"";
+            size_t end = first;
+            for (; end < faces.size() && faces[end].shade == shade; ++end) {
+                const ProjectedFace& face = faces[end];
+                if (smallFace(face.x, face.y)) {
+                    raster.fill(face.x, face.y);
+                    continue;
+                }
+                // The corners are rounded first and the differences taken of the
+                // rounded values, so that the relative corners land where the
+                // absolute ones would.
+                double at[6];
+                for (int k = 0; k < 3; ++k) {
+                    at[2 * k] = std::round(bounded(face.x[k]) * 10) / 10;
+                    at[2 * k + 1] = std::round(bounded(face.y[k]) * 10) / 10;
+                }
+                // The most a triangle takes: "M", two numbers of at most 11
+                // characters and a space, "l" and four differences of at most 11
+                // with their separators. The faces are most of a large drawing, so
+                // each is formatted in one call.
+                char text[80];
+                std::snprintf(text, sizeof text, "M%.1f %.1fl%.1f %.1f %.1f %.1f", at[0], at[1],
+                              at[2] - at[0], at[3] - at[1], at[4] - at[0], at[5] - at[1]);
+                out << text;
+            }
+            raster.takeRectangles([&](const PixelMask::Rectangle& r) {
+                out << 'M' << r.x << ' ' << r.y << 'h' << r.width << 'v' << r.height << "h-"
+                    << r.width << 'z';
+            });
+            out << "\"/>\n";
+            first = end;
+        }
+    }
+
+    void drawModel(std::ostream& out, const View& view, const ColModel& model,
+                   const ModelMarks& marks, PixelMask& raster)
+    {
+        out << "<g><title>" << xmlText(model.name.c_str()) << "</title>\n";
+        drawFaces(out, view, model, raster);
         for (uint32_t i = 0; i < model.spheres.count; ++i) {
             const ColObject<Sphere>& sphere = model.spheres.data[i];
             if (!drawable(sphere))
                 continue;
             double x = view.x(sphere.center.x), y = view.y(view.along(sphere.center));
             double radius = std::max(0.5, reach(sphere) * view.scale);
-            place(x - radius, y - radius);
             out << "<circle cx=\"" << pixels(x) << "\" cy=\"" << pixels(y) << "\" r=\""
                 << pixels(radius) << "\"/>\n";
         }
@@ -366,31 +365,21 @@ private:
             if (drawable(model.boxes.data[i]))
                 drawBox(out, view, model.boxes.data[i], "box");
         const Box& box = model.boundingBox;
-        if (drawable(box)) {
-            place(view.x(std::min(box.min.x, box.max.x)),
-                  view.y(std::max(view.along(box.min), view.along(box.max))));
+        if (drawable(box))
             drawBox(out, view, box,
                     std::string("bounds") + (marks.invertedBox ? " inverted"
                                              : marks.boxMisses ? " missed"
                                                                : ""));
-        }
         const Sphere& bounds = model.boundingSphere;
         if (finite(bounds.center) && std::isfinite(bounds.radius) && bounds.radius > 0)
             out << "<circle class=\"bounds" << (marks.sphereMisses ? " missed" : "") << "\" cx=\""
                 << pixels(view.x(bounds.center.x)) << "\" cy=\""
                 << pixels(view.y(view.along(bounds.center))) << "\" r=\""
                 << pixels(std::min(1e7, bounds.radius * view.scale)) << "\"/>\n";
-        const std::string name = xmlText(model.name.c_str());
-        if (nameX != std::numeric_limits<double>::max()) {
-            // The text stands on its baseline 3 pixels above the model; its box
-            // reaches a font's height above that, and a little below for descenders.
-            if (names.take(nameX, nameY - 3 - nameFont, textWidth(model.name.c_str(), nameFont),
-                           nameFont + 3))
-                out << "<text class=\"name\" x=\"" << pixels(nameX) << "\" y=\"" << pixels(nameY - 3)
-                    << "\">" << name << "</text>\n";
-            else
-                hidden.push_back(name);
-        }
+        const Placement& placement = placements[drawn++];
+        if (placement.shown)
+            out << "<text class=\"name\" x=\"" << pixels(placement.x) << "\" y=\""
+                << pixels(placement.y) << "\">" << xmlText(model.name.c_str()) << "</text>\n";
         out << "</g>\n";
     }
 
@@ -461,7 +450,17 @@ private:
         return std::max(1, int((width - left - margin) / materialEntryWidth));
     }
 
-    void drawLegend(std::ostream& out, double& y)
+    // The heading, the shades (or the materials' heading), six lines of symbols, the
+    // counts and the names left out.
+    double legendHeight() const
+    {
+        double lines = 8 + double(countLines().size() + hiddenNameLines().size());
+        if (survey.byMaterial())
+            lines += (survey.materialCount + materialsPerRow() - 1) / materialsPerRow();
+        return lines * legendLine;
+    }
+
+    void drawLegend(std::ostream& out, double y)
     {
         auto text = [&](double x, const std::string& what) {
             out << "<text x=\"" << pixels(x) << "\" y=\"" << pixels(y + 4) << "\">" << what
@@ -531,10 +530,16 @@ private:
     double scale;
     double width = 0;
     uint64_t smallFaces[2] = {0, 0}; // top view, side view
-    std::vector<std::vector<std::string>> hiddenNames; // of each view, escaped
+    std::vector<std::string> hiddenNames[2]; // of each view, escaped
+    std::vector<Placement> placements;       // of each model in the top view, then the side view
+    size_t drawn = 0;
 };
 
 } // namespace
+
+// The views are at most drawingWidth wide and, with the gap between them,
+// maxDrawingHeight + gap high; the raster has a pixel and a half to spare around.
+const size_t SvgPrinter::largestRaster = size_t(drawingWidth + 3) * size_t(maxDrawingHeight + gap + 3);
 
 void SvgPrinter::add(const ColModel& model)
 {

@@ -33,6 +33,9 @@ public:
     bool empty() const { return models.empty(); }
 
     void write(std::ostream& out) const;
+    // The most heap a drawing takes beside its models: the raster of the pixels that
+    // faces too small to draw cover (a byte a pixel of both views).
+    static const size_t largestRaster;
 
 private:
     std::vector<std::unique_ptr<ColModel>> models;
