@@ -73,6 +73,11 @@ void Extent::add(const ColModel& model)
         add(model.boundingBox.min);
         add(model.boundingBox.max);
     }
+    // The bounding sphere's centre, where the drawings show it; its reach may be far
+    // larger than the model (it is drawn only where it fits).
+    const Sphere& bounds = model.boundingSphere;
+    if (finite(bounds.center) && std::isfinite(bounds.radius) && bounds.radius > 0)
+        add(bounds.center);
 }
 
 double Extent::range(int axis) const
@@ -212,7 +217,7 @@ void PixelMask::set(double x, double y)
     if (!(x >= left && y >= top && x < double(left) + width && y < double(top) + height))
         return;
     const int32_t row = int32_t(std::floor(y)) - top, column = int32_t(std::floor(x)) - left;
-    bits[size_t(row) * size_t(width) + size_t(column)] = 1;
+    bits[size_t(row) * rowWords() + size_t(column) / 64] |= uint64_t(1) << (column % 64);
     rowLow = std::min(rowLow, row), rowHigh = std::max(rowHigh, row);
     columnLow = std::min(columnLow, column), columnHigh = std::max(columnHigh, column);
 }
@@ -220,7 +225,7 @@ void PixelMask::set(double x, double y)
 void PixelMask::fill(const double x[3], const double y[3])
 {
     if (bits.empty())
-        bits.assign(size_t(width) * size_t(height), 0);
+        bits.assign(rowWords() * size_t(height), 0);
     // The rows whose centre the triangle spans, each from where its left edge
     // crosses the centre line to where its right edge does.
     const double low = std::max(double(top), std::min({y[0], y[1], y[2]}));
@@ -257,15 +262,16 @@ void PixelMask::takeRectangles(const std::function<void(const Rectangle&)>& each
     std::map<int32_t, Rectangle> open;
     for (int32_t row = rowLow; row <= rowHigh + 1; ++row) {
         std::map<int32_t, Rectangle> next;
-        uint8_t* line = row <= rowHigh ? &bits[size_t(row) * size_t(width)] : nullptr;
+        uint64_t* line = row <= rowHigh ? &bits[size_t(row) * rowWords()] : nullptr;
+        auto filled = [&](int32_t column) { return (line[column / 64] >> (column % 64)) & 1; };
         for (int32_t column = columnLow; line && column <= columnHigh;) {
-            if (!line[column]) {
+            if (!filled(column)) {
                 ++column;
                 continue;
             }
             int32_t end = column;
-            while (end <= columnHigh && line[end])
-                line[end++] = 0;
+            for (; end <= columnHigh && filled(end); ++end)
+                line[end / 64] &= ~(uint64_t(1) << (end % 64));
             auto grown = open.find(column);
             if (grown != open.end() && grown->second.width == end - column) {
                 ++grown->second.height;
@@ -281,6 +287,28 @@ void PixelMask::takeRectangles(const std::function<void(const Rectangle&)>& each
         open.swap(next);
     }
     rowLow = height, rowHigh = -1, columnLow = width, columnHigh = -1;
+}
+
+void drawFaces(const ColModel& model, const View& view, bool byMaterial, const Extent& extent,
+               const Clip& clip, PixelMask& raster, FaceSink& sink)
+{
+    std::vector<ProjectedFace> faces = projectFaces(model, view, byMaterial, extent, clip);
+    std::stable_sort(faces.begin(), faces.end(),
+                     [](const ProjectedFace& a, const ProjectedFace& b) { return a.shade < b.shade; });
+    for (size_t first = 0; first < faces.size();) {
+        const int shade = faces[first].shade;
+        sink.beginShade(shade);
+        size_t end = first;
+        for (; end < faces.size() && faces[end].shade == shade; ++end) {
+            if (smallFace(faces[end].x, faces[end].y))
+                raster.fill(faces[end].x, faces[end].y);
+            else
+                sink.triangle(faces[end]);
+        }
+        raster.takeRectangles([&](const PixelMask::Rectangle& r) { sink.pixels(r); });
+        sink.endShade();
+        first = end;
+    }
 }
 
 double textWidth(const std::string& utf8, double fontSize)

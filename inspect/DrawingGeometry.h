@@ -33,7 +33,8 @@ struct Extent {
 
     Extent();
     void add(const Vertex& v, double reach = 0);
-    // The model's finite vertices, spheres, boxes and bounds.
+    // The model's finite vertices, spheres, boxes, bounding box and the centre of its
+    // bounding sphere.
     void add(const ColModel& model);
     bool empty() const { return low[0] > high[0]; }
     // At least a metre in every direction, so that a flat model still has a height.
@@ -132,10 +133,32 @@ public:
 
 private:
     void set(double x, double y);
+    size_t rowWords() const { return (size_t(width) + 63) / 64; }
     int32_t left, top, width, height;
-    std::vector<uint8_t> bits; // a byte a pixel, row by row; allocated at the first fill
+    // A bit a pixel, row by row, each row in whole words; allocated at the first fill.
+    std::vector<uint64_t> bits;
     int32_t rowLow, rowHigh, columnLow, columnHigh; // what was filled, in raster cells
 };
+
+// What a drawing does with the faces of a model in a view, shade by shade: each
+// face big enough as a triangle, the smaller ones as the rectangles of pixels they
+// cover.
+class FaceSink {
+public:
+    virtual void beginShade(int shade) = 0;
+    virtual void triangle(const ProjectedFace& face) = 0;
+    virtual void pixels(const PixelMask::Rectangle& rectangle) = 0;
+    virtual void endShade() = 0;
+
+protected:
+    ~FaceSink() = default;
+};
+
+// Hands the faces of `model` in `view` (those that reach into `clip`) to `sink`,
+// shade by shade in increasing order, faces of a shade in model order; `raster`
+// gathers the pixels of the small ones.
+void drawFaces(const ColModel& model, const View& view, bool byMaterial, const Extent& extent,
+               const Clip& clip, PixelMask& raster, FaceSink& sink);
 
 // The width of a name in pixels at `fontSize`, from its code points: generous, so
 // that names judged apart do not touch however the viewer's font sets them.

@@ -156,6 +156,7 @@ public:
         double scaleBarY = side.top + side.height() + 45;
         double legendTop = scaleBarY + 40;
         double height = legendTop + legendHeight() + margin;
+        drawingHeight = height;
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << pixels(width) << "\" height=\""
             << pixels(height) << "\" viewBox=\"0 0 " << pixels(width) << " " << pixels(height)
@@ -303,55 +304,49 @@ private:
     // face a triangle from its first corner ("M x y" and the two others relative to
     // it, "l dx dy dx dy"), and the faces too small to draw as the pixels they
     // cover, a rectangle of whole pixels each ("M x y h w v h h -w z").
-    void drawFaces(std::ostream& out, const View& view, const ColModel& model, PixelMask& raster)
-    {
-        std::vector<ProjectedFace> faces =
-            projectFaces(model, view, survey.byMaterial(), extent, everything);
-        std::stable_sort(faces.begin(), faces.end(), [](const ProjectedFace& a, const ProjectedFace& b) {
-            return a.shade < b.shade;
-        });
-        const char prefix = survey.byMaterial() ? 'm' : 's';
-        for (size_t first = 0; first < faces.size();) {
-            const int shade = faces[first].shade;
+    class FacePath final : public FaceSink {
+    public:
+        FacePath(std::ostream& output, char shadePrefix) : out(output), prefix(shadePrefix) {}
+        void beginShade(int shade) override
+        {
             out << "<path class=\"" << prefix << shade << "\" d=\"";
-            size_t end = first;
-            for (; end < faces.size() && faces[end].shade == shade; ++end) {
-                const ProjectedFace& face = faces[end];
-                if (smallFace(face.x, face.y)) {
-                    raster.fill(face.x, face.y);
-                    continue;
-                }
-                // The corners are rounded first and the differences taken of the
-                // rounded values, so that the relative corners land where the
-                // absolute ones would.
-                double at[6];
-                for (int k = 0; k < 3; ++k) {
-                    at[2 * k] = std::round(bounded(face.x[k]) * 10) / 10;
-                    at[2 * k + 1] = std::round(bounded(face.y[k]) * 10) / 10;
-                }
-                // The most a triangle takes: "M", two numbers of at most 11
-                // characters and a space, "l" and four differences of at most 11
-                // with their separators. The faces are most of a large drawing, so
-                // each is formatted in one call.
-                char text[80];
-                std::snprintf(text, sizeof text, "M%.1f %.1fl%.1f %.1f %.1f %.1f", at[0], at[1],
-                              at[2] - at[0], at[3] - at[1], at[4] - at[0], at[5] - at[1]);
-                out << text;
-            }
-            raster.takeRectangles([&](const PixelMask::Rectangle& r) {
-                out << 'M' << r.x << ' ' << r.y << 'h' << r.width << 'v' << r.height << "h-"
-                    << r.width << 'z';
-            });
-            out << "\"/>\n";
-            first = end;
         }
-    }
+        void triangle(const ProjectedFace& face) override
+        {
+            // The corners are rounded first and the differences taken of the rounded
+            // values, so that the relative corners land where the absolute ones would.
+            double at[6];
+            for (int k = 0; k < 3; ++k) {
+                at[2 * k] = std::round(bounded(face.x[k]) * 10) / 10;
+                at[2 * k + 1] = std::round(bounded(face.y[k]) * 10) / 10;
+            }
+            // The most a triangle takes: "M", two numbers of at most 11 characters
+            // and a space, "l" and four differences of at most 11 with their
+            // separators. The faces are most of a large drawing, so each is formatted
+            // in one call.
+            char text[80];
+            std::snprintf(text, sizeof text, "M%.1f %.1fl%.1f %.1f %.1f %.1f", at[0], at[1],
+                          at[2] - at[0], at[3] - at[1], at[4] - at[0], at[5] - at[1]);
+            out << text;
+        }
+        void pixels(const PixelMask::Rectangle& r) override
+        {
+            out << 'M' << r.x << ' ' << r.y << 'h' << r.width << 'v' << r.height << "h-" << r.width
+                << 'z';
+        }
+        void endShade() override { out << "\"/>\n"; }
+
+    private:
+        std::ostream& out;
+        char prefix;
+    };
 
     void drawModel(std::ostream& out, const View& view, const ColModel& model,
                    const ModelMarks& marks, PixelMask& raster)
     {
         out << "<g><title>" << xmlText(model.name.c_str()) << "</title>\n";
-        drawFaces(out, view, model, raster);
+        FacePath faces(out, survey.byMaterial() ? 'm' : 's');
+        drawFaces(model, view, survey.byMaterial(), extent, everything, raster, faces);
         for (uint32_t i = 0; i < model.spheres.count; ++i) {
             const ColObject<Sphere>& sphere = model.spheres.data[i];
             if (!drawable(sphere))
@@ -370,12 +365,15 @@ private:
                     std::string("bounds") + (marks.invertedBox ? " inverted"
                                              : marks.boxMisses ? " missed"
                                                                : ""));
+        // A bounding sphere that reaches beyond the whole drawing is not drawn: it
+        // would be no outline in the picture.
         const Sphere& bounds = model.boundingSphere;
-        if (finite(bounds.center) && std::isfinite(bounds.radius) && bounds.radius > 0)
+        if (finite(bounds.center) && std::isfinite(bounds.radius) && bounds.radius > 0 &&
+            bounds.radius * view.scale <= std::max(width, drawingHeight))
             out << "<circle class=\"bounds" << (marks.sphereMisses ? " missed" : "") << "\" cx=\""
                 << pixels(view.x(bounds.center.x)) << "\" cy=\""
                 << pixels(view.y(view.along(bounds.center))) << "\" r=\""
-                << pixels(std::min(1e7, bounds.radius * view.scale)) << "\"/>\n";
+                << pixels(bounds.radius * view.scale) << "\"/>\n";
         const Placement& placement = placements[drawn++];
         if (placement.shown)
             out << "<text class=\"name\" x=\"" << pixels(placement.x) << "\" y=\""
@@ -528,7 +526,7 @@ private:
     const Survey& survey;
     const Extent& extent;
     double scale;
-    double width = 0;
+    double width = 0, drawingHeight = 0;
     uint64_t smallFaces[2] = {0, 0}; // top view, side view
     std::vector<std::string> hiddenNames[2]; // of each view, escaped
     std::vector<Placement> placements;       // of each model in the top view, then the side view
@@ -538,8 +536,10 @@ private:
 } // namespace
 
 // The views are at most drawingWidth wide and, with the gap between them,
-// maxDrawingHeight + gap high; the raster has a pixel and a half to spare around.
-const size_t SvgPrinter::largestRaster = size_t(drawingWidth + 3) * size_t(maxDrawingHeight + gap + 3);
+// maxDrawingHeight + gap high; the raster has a pixel and a half to spare around,
+// and holds a bit a pixel in rows of whole 8-byte words.
+const size_t SvgPrinter::largestRaster =
+    (size_t(drawingWidth + 3) + 63) / 64 * 8 * size_t(maxDrawingHeight + gap + 3);
 
 void SvgPrinter::add(const ColModel& model)
 {

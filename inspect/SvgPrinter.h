@@ -34,7 +34,7 @@ public:
 
     void write(std::ostream& out) const;
     // The most heap a drawing takes beside its models: the raster of the pixels that
-    // faces too small to draw cover (a byte a pixel of both views).
+    // faces too small to draw cover (a bit a pixel of both views).
     static const size_t largestRaster;
 
 private:

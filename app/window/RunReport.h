@@ -88,6 +88,7 @@ public:
     bool failed() const { return failures > 0; }
     bool hasDetails() const { return !table.empty(); }
     const wxString& outputFolder() const { return output; }
+    const wxString& levelsFolder() const { return levels; }
 
     // The words of the table: "failure", "skipped", "warning".
     static wxString kindName(BatchFinding::Kind kind);

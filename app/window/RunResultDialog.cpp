@@ -9,6 +9,7 @@
 #include <wx/display.h>
 #include <wx/ffile.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -21,6 +22,7 @@
 
 #include "HelpDialog.h"
 #include "Readme.h"
+#include "ModelDrawing.h"
 #include "RunReport.h"
 
 namespace {
@@ -207,6 +209,9 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& runReport)
                                   wxSize(textWidth, -1), wxST_NO_AUTORESIZE);
         remedy->SetMinSize(wxSize(-1, remedy->GetCharHeight() * 2));
         top->Add(remedy, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 10);
+        // The drawing of the chosen row's model, below what to do about it.
+        drawing = new ModelDrawing(this);
+        top->Add(drawing, 2, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 10);
         table->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent&) { OnRowChosen(); });
         table->SelectRow(0);
         OnRowChosen();
@@ -292,6 +297,28 @@ void RunResultDialog::OnRowChosen()
     // The label's own mnemonics are none of the text's.
     remedy->SetLabelText(wxString::Format(_("What to do: %s"), RunReport::remedy(*row)));
     remedy->Wrap(remedy->GetSize().x > 0 ? remedy->GetSize().x : -1);
+    drawing->Choose(drawingRequest(*row));
+}
+
+DrawingRequest RunResultDialog::drawingRequest(const ReportRow& row) const
+{
+    // A row without a source is about the output folder or an entry the listing
+    // skipped: it names no output file.
+    DrawingRequest request;
+    if (!row.source.empty() && !row.output.empty()) {
+        request.output = wxFileName(outputFolder, row.output).GetFullPath();
+        request.outputName = row.output;
+        wxFileName source(row.source);
+        if (source.IsRelative())
+            source.MakeAbsolute(report.levelsFolder());
+        request.source = source.GetFullPath();
+    }
+    // The model is shown quoted: `""` is a model without a name.
+    request.hasModel = row.model.length() >= 2 && row.model.StartsWith("\"") && row.model.EndsWith("\"");
+    if (request.hasModel)
+        request.model = row.model.Mid(1, row.model.length() - 2);
+    request.finding = row.text;
+    return request;
 }
 
 wxString RunResultDialog::GetChosenSentence() const

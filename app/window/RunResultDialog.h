@@ -7,6 +7,8 @@
 
 #include "RunReport.h"
 
+class ModelDrawing;
+struct DrawingRequest;
 class wxChoice;
 class wxDataViewListCtrl;
 class wxStaticText;
@@ -46,6 +48,9 @@ public:
     // do about it, below that.
     wxString GetChosenSentence() const;
     wxString GetRemedy() const;
+    // The drawing of the chosen row's model, below its sentence; null when the run
+    // had no findings.
+    ModelDrawing* GetDrawing() const { return drawing; }
     // The rows shown, in the order the table shows them (by the column it is sorted
     // by, if any).
     std::vector<const ReportRow*> ShownRows() const;
@@ -61,6 +66,8 @@ public:
 private:
     void fillTable();
     void OnRowChosen();
+    // What the drawing shows for `row`.
+    DrawingRequest drawingRequest(const ReportRow& row) const;
     void OnSaveReport(wxCommandEvent& event);
     void OnHelp(wxCommandEvent& event);
 
@@ -77,4 +84,5 @@ private:
     wxTextCtrl* sentence = nullptr;
     wxStaticText* remedy = nullptr;
     wxStaticText* savedNote = nullptr;
+    ModelDrawing* drawing = nullptr;
 };

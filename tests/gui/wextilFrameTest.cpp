@@ -26,6 +26,7 @@
 
 #include "DialogExpectations.h"
 #include "app/window/HelpDialog.h"
+#include "app/window/ModelDrawing.h"
 #include "app/window/wextilFrame.h"
 #include "batch/LevelTree.h"
 
@@ -1165,3 +1166,81 @@ TEST_F(wextilFrameTest, NamesFileRenamesTheModelsAndIsRemembered)
 }
 
 } // namespace
+
+// The drawing of the result box draws the chosen row's model, read back from its
+// output: choosing another row draws another model, and the name screen readers
+// give the drawing follows the row.
+TEST_F(wextilFrameTest, ChosenRowsModelIsDrawn)
+{
+    TempDir root;
+    // Two outputs, each with a model whose name is too long for the game (a row each),
+    // of different shapes: a flat square, and a tall narrow wall away from it.
+    SourceModel square = cleanModel("square_slab_with_a_long_name");
+    square.vertices = {{0, 0, 0}, {8, 0, 0}, {0, 0, 8}, {8, 0, 8}};
+    square.faces = {{0, 1, 2}, {1, 3, 2}};
+    SourceModel wall = cleanModel("tall_wall_with_a_long_name_too");
+    wall.vertices = {{20, 0, 0}, {21, 0, 0}, {20, 15, 0}, {21, 15, 0}};
+    wall.faces = {{0, 1, 2}, {1, 3, 2}};
+    writeFile(root / "levels/A/x.col", sourceFile({square}));
+    writeFile(root / "levels/B/x.col", sourceFile({wall}));
+    ::mkdir((root / "out").c_str(), 0755);
+    setPaths(root / "levels", root / "out");
+
+    // What a screen reader reads: the name of the drawing's accessible object.
+    auto screenReaderName = [](ModelDrawing* drawing) {
+#ifdef __WXGTK__
+        Atk atk;
+        EXPECT_TRUE(atk.found());
+        const char* read = atk.name(atk.accessible(drawing->GetCanvas()->GetHandle()));
+        return wxString::FromUTF8(read ? read : "");
+#else
+        return drawing->GetDrawingName();
+#endif
+    };
+    std::vector<wxImage> pictures;
+    std::vector<wxString> names, statuses;
+    ShownResult result;
+    wxTEST_DIALOG(click(), ExpectResult(result, [&](RunResultDialog* dialog) {
+                      ModelDrawing* drawing = dialog->GetDrawing();
+                      ASSERT_NE(drawing, nullptr);
+                      wxDataViewListCtrl* table = dialog->GetTable();
+                      // The first row of each output (rows are sorted by output).
+                      int rows[2] = {-1, -1};
+                      for (int row = 0; row < int(table->GetItemCount()); ++row) {
+                          const int output = table->GetTextValue(unsigned(row), 1) == "A.col" ? 0 : 1;
+                          if (rows[output] < 0)
+                              rows[output] = row;
+                      }
+                      ASSERT_GE(rows[0], 0);
+                      ASSERT_GE(rows[1], 0);
+                      for (int row : {rows[0], rows[1], rows[0]}) {
+                          table->SelectRow(unsigned(row));
+                          wxDataViewEvent chosen(wxEVT_DATAVIEW_SELECTION_CHANGED, table,
+                                                 table->RowToItem(row));
+                          table->ProcessWindowEvent(chosen);
+                          // The output is read on a thread of its own: a bounded wait.
+                          const wxLongLong deadline = wxGetLocalTimeMillis() + 10000;
+                          while (!drawing->IsReady() && wxGetLocalTimeMillis() < deadline)
+                              wxYield();
+                          ASSERT_TRUE(drawing->IsReady()) << row;
+                          names.push_back(drawing->GetDrawingName());
+                          EXPECT_EQ(screenReaderName(drawing), names.back());
+                          statuses.push_back(drawing->GetStatus());
+                          pictures.push_back(drawing->Render(wxSize(400, 240)).ConvertToImage());
+                      }
+                  }));
+    ASSERT_EQ(pictures.size(), 3u);
+    EXPECT_EQ(names[0], "Drawing of \"square_slab_with_a_long_name\" in A.col");
+    EXPECT_EQ(names[1], "Drawing of \"tall_wall_with_a_long_name_too\" in B.col");
+    EXPECT_EQ(names[2], names[0]);
+    EXPECT_TRUE(statuses[0].StartsWith("\"square_slab_with_a_long_name\" in A.col")) << statuses[0];
+    auto same = [](const wxImage& a, const wxImage& b) {
+        return a.GetSize() == b.GetSize() &&
+               std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
+    };
+    // Something is drawn: not every pixel is the background's.
+    const unsigned char* pixels = pictures[0].GetData();
+    EXPECT_TRUE(std::any_of(pixels, pixels + 3 * 400 * 240, [](unsigned char c) { return c < 200; }));
+    EXPECT_FALSE(same(pictures[0], pictures[1])) << "two models, one picture";
+    EXPECT_TRUE(same(pictures[0], pictures[2])) << "one model, two pictures";
+}
