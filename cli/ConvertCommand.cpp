@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/string.h>
@@ -229,7 +230,8 @@ unsigned parseJobs(const char* text)
 }
 
 // "40 files converted, 0 failed, 86 models, 112 warnings, 377424 bytes written, 0.06 s";
-// with a names file, how many models it renamed follows the models.
+// with a names file, how many models it renamed follows the models, then how many
+// files later files of their output name replaced.
 wxString summaryLine(const BatchSummary& summary, size_t warnings, bool withNames)
 {
     const unsigned long long models = summary.models, bytes = summary.bytesWritten;
@@ -242,6 +244,7 @@ wxString summaryLine(const BatchSummary& summary, size_t warnings, bool withName
                                                   renamed),
                                          renamed)
                       : wxString()) +
+           RunMessages::replacedSources(summary.replacedFiles, summary.replacedModels) +
            wxString::Format(wxPLURAL(", %zu warning", ", %zu warnings", warnings), warnings) +
            RunMessages::boundsGrown(summary.grownBounds) +
            wxString::Format(wxPLURAL(", %llu byte written", ", %llu bytes written", bytes),
@@ -271,6 +274,28 @@ bool parseFaceLight(const char* text, uint8_t& light)
     }
     light = static_cast<uint8_t>(values[0] | values[1] << 4);
     return true;
+}
+
+// An output of a dry run: how many of the listed sources map to it, and the last.
+struct SharedOutput {
+    size_t sources = 0;
+    size_t last = 0; // index of the job listed last
+};
+
+// The outputs of `jobs`, in the order of their first source.
+std::vector<SharedOutput> outputsOf(const std::vector<BatchJob>& jobs)
+{
+    std::vector<SharedOutput> outputs;
+    std::unordered_map<std::string, size_t> byPath;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        auto known = byPath.emplace(jobs[i].outputPath, outputs.size());
+        if (known.second)
+            outputs.emplace_back();
+        SharedOutput& output = outputs[known.first->second];
+        ++output.sources;
+        output.last = i;
+    }
+    return outputs;
 }
 
 int levelsUnlisted(const std::string& levels)
@@ -403,12 +428,22 @@ int convert(const std::vector<std::string>& paths, const Options& options)
     // What is left is a dry run.
     for (const BatchJob& job : jobs)
         printLine(stdout, job.source() + " -> " + job.output());
-    printLine(stdout, wxString::Format(wxPLURAL("%zu file would be converted; nothing was "
-                                                "written",
-                                                "%zu files would be converted; nothing was "
-                                                "written",
-                                                jobs.size()),
-                                       jobs.size()));
+    const std::vector<SharedOutput> shared = outputsOf(jobs);
+    for (const SharedOutput& output : shared)
+        if (output.sources > 1)
+            printLine(stdout, wxString::Format(_("%s: %zu sources map to it; the last listed "
+                                                 "wins: %s"),
+                                               jobs[output.last].output(), output.sources,
+                                               jobs[output.last].source()));
+    printLine(stdout,
+              wxString::Format(wxPLURAL("%zu file would be converted", "%zu files would be "
+                                                                       "converted",
+                                        jobs.size()),
+                               jobs.size()) +
+                  wxString::Format(wxPLURAL(" into %zu output; nothing was written",
+                                            " into %zu outputs; nothing was written",
+                                            shared.size()),
+                                   shared.size()));
     return lost;
 }
 

@@ -347,11 +347,14 @@ BatchRun::Turn BatchRun::deliver(Run& run, size_t index, ConvertedFile& file,
             if (file.changed.renamesUsed[i])
                 run.renamesUsed[i] = true;
         run.findings.tell(job, file);
-        const size_t earlier =
-            replaced ? run.rules.earlierOutput(replacedId) : ReplacementRules::none;
-        if (earlier != ReplacementRules::none)
-            run.findings.tellReplaced(job, jobs.at(earlier));
-        run.rules.written(file.writtenId, index);
+        const ReplacementRules::Output earlier =
+            replaced ? run.rules.earlierOutput(replacedId) : ReplacementRules::Output();
+        if (earlier.job != ReplacementRules::none) {
+            run.findings.tellReplaced(job, jobs.at(earlier.job));
+            ++summary.replacedFiles;
+            summary.replacedModels += earlier.models;
+        }
+        run.rules.written(file.writtenId, index, file.models);
     }
     // A listing that ran short waits for this, and may list the next file then.
     jobs.handedBack(index + 1);

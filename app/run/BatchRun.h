@@ -40,6 +40,10 @@ struct BatchSummary {
     size_t checkNotices = 0; // what the game checks found in the outputs
     uint64_t renamedModels = 0; // models written under a new name from the names file
     uint64_t grownBounds = 0; // models whose bounds were grown to hold their geometry
+    // Sources whose output a later source of the same output name replaced in this
+    // run, and the models they had written: in no output at the end.
+    size_t replacedFiles = 0;
+    uint64_t replacedModels = 0;
 };
 
 // The conversion of a levels folder into an output folder, shared by the window and

@@ -36,14 +36,14 @@ bool ReplacementRules::commitOverTaken(ListedJobs& jobs, const BatchJob& job, Ou
     return replaced;
 }
 
-size_t ReplacementRules::earlierOutput(const FileId& replaced)
+ReplacementRules::Output ReplacementRules::earlierOutput(const FileId& replaced)
 {
     auto earlier = outputs.find(replaced);
     if (earlier == outputs.end())
-        return none;
-    const size_t index = earlier->second;
+        return Output();
+    const Output output = earlier->second;
     outputs.erase(earlier);
-    return index;
+    return output;
 }
 
 void ReplacementRules::knowSources(ListedJobs& jobs)

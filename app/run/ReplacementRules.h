@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -36,11 +37,19 @@ public:
     bool commitOverTaken(ListedJobs& jobs, const BatchJob& job, OutputFile& file,
                          FileId& replacedId);
 
-    // The job whose output was the file `replaced`, forgotten now that it is gone;
-    // `none` when no output of this run was that file.
-    size_t earlierOutput(const FileId& replaced);
-    // The output of job `index` is the file `id`.
-    void written(const FileId& id, size_t index) { outputs[id] = index; }
+    // An output of this run: the job it came from and the models it holds.
+    struct Output {
+        size_t job = none;
+        uint64_t models = 0;
+    };
+    // The output that was the file `replaced`, forgotten now that it is gone; its
+    // job is `none` when no output of this run was that file.
+    Output earlierOutput(const FileId& replaced);
+    // The output of job `index`, holding `models`, is the file `id`.
+    void written(const FileId& id, size_t index, uint64_t models)
+    {
+        outputs[id] = Output{index, models};
+    }
 
 private:
     void knowSources(ListedJobs& jobs);
@@ -61,5 +70,5 @@ private:
     // The files written so far in this run, by the file each is, with the job it
     // came from: a later output that lands on one of them (the same name, or a name
     // that the file system folds to it) replaces it.
-    std::unordered_map<FileId, size_t, FileIdHash> outputs;
+    std::unordered_map<FileId, Output, FileIdHash> outputs;
 };

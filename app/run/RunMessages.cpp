@@ -155,6 +155,19 @@ wxString boundsGrown(unsigned long long count)
                  : wxString();
 }
 
+wxString replacedSources(size_t files, unsigned long long models)
+{
+    if (files == 0)
+        return wxString();
+    return wxString::Format(wxPLURAL(", %zu file replaced by a later file of the same output name",
+                                     ", %zu files replaced by later files of the same output name",
+                                     files),
+                            files) +
+           wxString::Format(wxPLURAL(" (%llu model in no output)", " (%llu models in no output)",
+                                     models),
+                            models);
+}
+
 wxString unusedRenames(size_t unused, size_t line)
 {
     return unused == 1

@@ -58,6 +58,9 @@ wxString nonFiniteBounds(unsigned long long count);
 wxString nonFiniteBoundsTopic();
 // ", bounds grown for N models" of a run's counts; empty when none grew.
 wxString boundsGrown(unsigned long long count);
+// ", N files replaced by later files of the same output name (M models in no output)"
+// of a run's counts; empty when no output was replaced.
+wxString replacedSources(size_t files, unsigned long long models);
 // `unused` names of the names file that no model of the run has, the first on `line`.
 wxString unusedRenames(size_t unused, size_t line);
 // How the game checks' note on bounds that miss the geometry ends: the remedy.

@@ -90,6 +90,8 @@ void RunReport::finished(size_t listedFiles, const BatchSummary& summary)
     models = summary.models;
     renamed = summary.renamedModels;
     grownBounds = summary.grownBounds;
+    replacedFiles = summary.replacedFiles;
+    replacedModels = summary.replacedModels;
     stopped = summary.stopped;
 }
 
@@ -106,6 +108,20 @@ wxString RunReport::headline() const
         return _("A file could not be converted; the run stopped there.");
     if (failures)
         return _("Not everything below the levels folder could be read.");
+    // What no output holds is said first: the counts of converted files alone would
+    // overstate what the outputs hold.
+    if (replacedFiles) {
+        const unsigned long long lost = replacedModels;
+        return wxString::Format(wxPLURAL("The conversion finished, but %zu file was replaced by "
+                                         "a later file of the same output name",
+                                         "The conversion finished, but %zu files were replaced "
+                                         "by later files of the same output name",
+                                         replacedFiles),
+                                replacedFiles) +
+               wxString::Format(wxPLURAL(" (%llu model in no output).",
+                                         " (%llu models in no output).", lost),
+                                lost);
+    }
     if (!table.empty())
         return _("The conversion finished with warnings.");
     const unsigned long long modelCount = models;
@@ -131,6 +147,7 @@ wxString RunReport::counts() const
                                              renamedCount),
                                     renamedCount)
                  : wxString()) +
+        RunMessages::replacedSources(replacedFiles, replacedModels) +
         wxString::Format(_(", %zu failed, %zu skipped"), failures, skips) +
         wxString::Format(wxPLURAL(", %zu warning", ", %zu warnings", warnings), warnings) +
         RunMessages::boundsGrown(grownBounds);

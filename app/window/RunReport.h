@@ -111,6 +111,8 @@ private:
     uint64_t models = 0;
     uint64_t renamed = 0; // models given a new name by the names file
     uint64_t grownBounds = 0; // models whose bounds the run grew (told in the counts)
+    size_t replacedFiles = 0;   // files whose output a later file of its name replaced
+    uint64_t replacedModels = 0; // the models those held, in no output
     size_t failures = 0;     // files that failed, and entries that could not be read
     size_t fileFailures = 0; // files that failed
     size_t kinds[3] = {0, 0, 0};

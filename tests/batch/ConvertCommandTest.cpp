@@ -489,6 +489,67 @@ TEST(ConvertCommandTest, DryRunPrintsEachSourceAndWritesNothing)
     EXPECT_TRUE(folderEntries(tree.output).empty());
 }
 
+// Sources that map to one output name: the summary says how many a later source
+// replaced and how many models are in no output, at any --jobs; --dry-run says for
+// each such output how many map to it and which wins, and counts the outputs.
+TEST(ConvertCommandTest, ReplacedSourcesAreCountedAndTheDryRunSaysWhichWins)
+{
+    const struct {
+        std::vector<std::pair<const char*, std::vector<const char*>>> sources; // path, models
+        const char* summary;        // the start of the run's summary
+        std::vector<const char*> dryRun; // "OUTPUT|COUNT|WINNER" lines, then the dry summary
+    } cases[] = {
+        {{{"A/x.col", {"a1", "a2"}}, {"A/y.col", {"a3"}}},
+         "2 files converted, 0 failed, 3 models, 1 file replaced by a later file of the same "
+         "output name (2 models in no output), 1 warning, ",
+         {"A.col|2|A/y.col", "2 files would be converted into 1 output; nothing was written"}},
+        {{{"A/x.col", {"a1", "a2"}},
+          {"A/y.col", {"a3"}},
+          {"B/b.col", {"b"}},
+          {"p/C/c.col", {"c1", "c2", "c3"}},
+          {"q/C/c.col", {"c4"}}},
+         "5 files converted, 0 failed, 8 models, 2 files replaced by later files of the same "
+         "output name (5 models in no output), 2 warnings, ",
+         {"A.col|2|A/y.col", "C.col|2|q/C/c.col",
+          "5 files would be converted into 3 outputs; nothing was written"}},
+        {{{"A/x.col", {"a"}}, {"B/x.col", {"b"}}},
+         "2 files converted, 0 failed, 2 models, 0 warnings, ",
+         {"2 files would be converted into 2 outputs; nothing was written"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.summary);
+        Levels tree;
+        for (const auto& source : c.sources) {
+            std::vector<SourceModel> models;
+            for (const char* name : source.second)
+                models.push_back(cleanModel(name));
+            writeFile(tree.level(source.first), sourceFile(models));
+        }
+        std::vector<Outcome> outcomes = expectSameOutcomeAtJobs({"1", "8"}, tree, false);
+        EXPECT_EQ(outcomes[0].result.status, 0) << outcomes[0].result.err;
+        EXPECT_EQ(outcomes[0].result.out.rfind(c.summary, 0), 0u) << outcomes[0].result.out;
+
+        Result dry = runConvert({"--dry-run", tree.levels, tree.output});
+        EXPECT_EQ(dry.status, 0);
+        std::string expected;
+        for (const auto& source : c.sources)
+            expected += tree.level(source.first) + " -> " +
+                        tree.out(std::filesystem::path(source.first).parent_path().filename().string() +
+                                 ".col") +
+                        "\n";
+        for (size_t i = 0; i + 1 < c.dryRun.size(); ++i) {
+            const std::string line = c.dryRun[i];
+            const size_t bar = line.find('|'), second = line.rfind('|');
+            expected += tree.out(line.substr(0, bar)) + ": " +
+                        line.substr(bar + 1, second - bar - 1) +
+                        " sources map to it; the last listed wins: " +
+                        tree.level(line.substr(second + 1)) + "\n";
+        }
+        expected += std::string(c.dryRun.back()) + "\n";
+        EXPECT_EQ(dry.out, expected);
+    }
+}
+
 // An empty levels folder, or one with files but no *.col, is said so, and is no
 // failure; with --dry-run too.
 TEST(ConvertCommandTest, SaysSoWhenNoSourcesAreFound)

@@ -172,6 +172,40 @@ TEST(RunReportTest, CountsTakeTheirPluralForm)
     }
 }
 
+// Sources whose output a later source of the same name replaced are in no output:
+// the headline says so before anything else of a run that finished, and the counts
+// say it after the models.
+TEST(RunReportTest, ReplacedSourcesAreToldInTheHeadlineAndTheCounts)
+{
+    const struct {
+        size_t files;
+        uint64_t models;
+        const char* headline;
+        const char* counts;
+    } cases[] = {
+        {1, 1, "The conversion finished, but 1 file was replaced by a later file of the same "
+               "output name (1 model in no output).",
+         "4 of 4 files converted, 9 models, 1 file replaced by a later file of the same output "
+         "name (1 model in no output), 0 failed, 0 skipped, 1 warning"},
+        {3, 7, "The conversion finished, but 3 files were replaced by later files of the same "
+               "output name (7 models in no output).",
+         "4 of 4 files converted, 9 models, 3 files replaced by later files of the same output "
+         "name (7 models in no output), 0 failed, 0 skipped, 1 warning"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.counts);
+        ReportOfARun run;
+        run.warn("/out/a.col", "/levels/a/y.col", "replaced /out/a.col, converted before from "
+                 "/levels/a/x.col", "the name of an earlier output");
+        BatchSummary summary = converted(4, 9);
+        summary.replacedFiles = c.files;
+        summary.replacedModels = c.models;
+        run.report.finished(4, summary);
+        EXPECT_EQ(run.report.headline(), c.headline);
+        EXPECT_EQ(run.report.counts(), c.counts);
+    }
+}
+
 TEST(RunReportTest, CancelledRunSaysHowManyConverted)
 {
     for (size_t files : {1, 2}) {

@@ -662,8 +662,12 @@ TEST_F(wextilFrameTest, ResultTableListsEveryFindingByOutputThenSource)
 
     ShownResult result = clickExpectingResult();
 
-    EXPECT_EQ(result.headline, "The conversion finished with warnings.");
-    EXPECT_EQ(result.counts, "4 of 4 files converted, 4 models, 0 failed, 1 skipped, 3 warnings");
+    // The Alpha source listed first is in no output: the headline says so first.
+    EXPECT_EQ(result.headline, "The conversion finished, but 1 file was replaced by a later "
+                               "file of the same output name (1 model in no output).");
+    EXPECT_EQ(result.counts, "4 of 4 files converted, 4 models, 1 file replaced by a later file "
+                             "of the same output name (1 model in no output), 0 failed, "
+                             "1 skipped, 3 warnings");
     EXPECT_EQ(result.topicCounts, "2 outputs with models that collide with nothing, 1 with the "
                                   "name of an earlier output");
     EXPECT_EQ(result.columns, (std::vector<std::string>{"Kind", "Output", "Source",
