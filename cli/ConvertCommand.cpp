@@ -403,13 +403,15 @@ int convert(const std::vector<std::string>& paths, const Options& options)
         observer.clearProgress();
         if (!run.levelsListed())
             return levelsUnlisted(paths[0]);
-        if (run.jobsListed() == 0)
+        if (run.jobsListed() == 0 && summary.runFailures == 0)
             return noSources(paths[0], observer);
         flushReport();
         printLine(stdout, summaryLine(summary, observer.warnings(),
                                       options.conversion.renames != nullptr));
         int lost = observer.lostWork() ? 1 : 0;
-        return summary.failed || (options.strict && summary.checkNotices) ? 1 : lost;
+        return summary.failed || summary.runFailures || (options.strict && summary.checkNotices)
+                   ? 1
+                   : lost;
     }
 
     std::vector<BatchJob> jobs = run.list();

@@ -8,6 +8,7 @@
 #include <wx/translation.h>
 
 #include "CommittedOutputs.h"
+#include "Descriptors.h"
 #include "ErrorText.h"
 #include "FileNames.h"
 #include "ListedJobs.h"
@@ -111,6 +112,22 @@ private:
 BatchSummary BatchRun::listAndConvert(bool keepGoing, unsigned workers)
 {
     auto start = std::chrono::steady_clock::now();
+    // Fewer descriptors than one file at a time needs would fail the files, or not,
+    // by the order in which the run's threads happen to open theirs: the run fails
+    // at once instead, the same every time.
+    if (!descriptorsToSpare(RunSettings::descriptorsNeeded)) {
+        BatchSummary refused;
+        refused.runFailures = 1;
+        BatchFinding failure;
+        failure.kind = BatchFinding::failure;
+        failure.output = displayPath(output);
+        failure.text = RunMessages::tooFewDescriptors(RunSettings::descriptorsNeeded);
+        observer.found(failure);
+        listed = true;
+        listedJobs = 0;
+        refused.seconds = secondsSince(start);
+        return refused;
+    }
     Run run(observer, output, keepGoing);
     ListedJobs& jobs = run.jobs;
     ListingRecorder recorder(jobs, observer);
@@ -210,6 +227,10 @@ void BatchRun::convertListed(Run& run, unsigned workers)
                 shortNote.aboutRun = true;
                 observer.found(shortNote);
             }
+            // With nothing in flight the listing ends first: the files from here on
+            // have what a run of one job has, whatever the order in which threads
+            // took descriptors or memory before.
+            jobs.waitForEnd();
             const RunSettings alone =
                 RunSettings::forPass(1, OrderedPool::Single::onCallingThread);
             convertFrom(run, from, alone);
@@ -224,7 +245,8 @@ void BatchRun::convertListed(Run& run, unsigned workers)
         try {
             run.outputSync->finish();
         } catch (...) {
-            ++summary.failed;
+            // The output folder's failure, not a file's: told, and counted apart.
+            ++summary.runFailures;
             BatchFinding failure;
             failure.kind = BatchFinding::failure;
             failure.output = displayPath(output);

@@ -33,6 +33,7 @@ struct BatchJob {
 struct BatchSummary {
     size_t files = 0;        // source files converted completely
     size_t failed = 0;       // source files that failed
+    size_t runFailures = 0;  // failures of the run as a whole (its outputs' sync), no file's
     uint64_t models = 0;     // entries written
     uint64_t bytesWritten = 0;
     double seconds = 0;      // the listing and the conversion

@@ -34,6 +34,13 @@ void throwOutputsNotOnDisk(const char* folder, const char* reason)
     throw RsString("failed to write the outputs in %s to the disk: %s", 128, folder, reason);
 }
 
+wxString tooFewDescriptors(unsigned needed)
+{
+    return wxString::Format(_("too few file descriptors: the run needs %u more than are open; "
+                              "nothing was converted"),
+                            needed);
+}
+
 std::string skippedLinkLoop()
 {
     return "skipped: this folder holds itself through a link (a link loop)";

@@ -29,6 +29,9 @@ namespace RunMessages {
 // "failed to write %s to the disk: REASON": one output's writeback or flush.
 [[noreturn]] void throwDiskWriteFailure(const char* path, const char* reason,
                                         RsShortage shortage);
+// "too few file descriptors: the run needs %u more than are open; nothing was
+// converted": the run as a whole, before it lists anything.
+wxString tooFewDescriptors(unsigned needed);
 // "failed to write the outputs in %s to the disk: REASON": the sync of the outputs.
 [[noreturn]] void throwOutputsNotOnDisk(const char* folder, const char* reason);
 

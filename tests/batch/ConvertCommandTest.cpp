@@ -1462,6 +1462,81 @@ TEST(ConvertCommandTest, FewDescriptorsGiveTheResultOfOneJobAtAnyJobs)
 #endif
 }
 
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// The descriptors a child started now begins with: those of this process that are
+// not closed on exec (the standard ones among them).
+rlim_t inheritedDescriptors()
+{
+    rlim_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        std::string key;
+        std::string flags;
+        while (info >> key && key != "flags:")
+            info.ignore(1 << 20, '\n');
+        if (info >> flags && !(std::stoul(flags, nullptr, 8) & O_CLOEXEC))
+            ++count;
+    }
+    return count;
+}
+#endif
+
+// So few descriptors that a file's source and output take the last of them: every
+// run gives the same result, whichever thread of the run (the listing, the syncs of
+// the output folder, the conversion) asked for a descriptor first.
+TEST(ConvertCommandTest, FewestDescriptorsGiveTheSameResultInEveryRun)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no descriptor limit to set for a child";
+#elif defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers check memory through descriptors of their own";
+#else
+    Levels tree;
+    for (int i = 0; i < 60; ++i)
+        writeFile(tree.level("F" + std::to_string(1000 + i) + "/x.col"),
+                  sourceFile({model(300), cleanModel("c")}));
+    // Below four of its own (the output folder for its syncs, a folder being listed,
+    // a source and its output) the run fails at once.
+    const rlim_t inherited = inheritedDescriptors();
+    for (rlim_t descriptors = inherited + 2; descriptors <= inherited + 6; ++descriptors) {
+        for (bool keepGoing : {false, true}) {
+            SCOPED_TRACE(std::to_string(descriptors) + " descriptors" +
+                         (keepGoing ? ", keep going" : ""));
+            ChildSetting setting;
+            setting.descriptorLimit = descriptors;
+            int round = 0;
+            std::vector<Outcome> outcomes = expectSameOutcomeAtJobs(
+                {"1", "1", "1", "1"},
+                [&](const char*) {
+                    std::string output = tree.dir / ("few" + std::to_string(descriptors) +
+                                                     (keepGoing ? "k" : "") + "-" +
+                                                     std::to_string(round++));
+                    std::filesystem::create_directories(output);
+                    std::vector<std::string> arguments = {"--jobs", "1", tree.levels, output};
+                    if (keepGoing)
+                        arguments.insert(arguments.begin(), "--keep-going");
+                    return outcomeOf(runConvert(arguments, setting), output);
+                });
+            // The fewest fail the run at once; with a few more every file converts.
+            const Result& result = outcomes[0].result;
+            if (descriptors == inherited + 2) {
+                EXPECT_EQ(result.err, "OUT: too few file descriptors: the run needs 4 more than "
+                                      "are open; nothing was converted\n");
+                EXPECT_EQ(result.status, 1);
+                // The run's failure, not a file's.
+                EXPECT_EQ(result.out.rfind("0 files converted, 0 failed, 0 models", 0), 0u)
+                    << result.out;
+                EXPECT_TRUE(outcomes[0].outputs.empty());
+            }
+            if (descriptors == inherited + 6) {
+                EXPECT_EQ(result.status, 0) << result.err;
+                EXPECT_EQ(outcomes[0].outputs.size(), 60u);
+            }
+        }
+    }
+#endif
+}
+
 // A user allowed no process beyond the run itself: no worker thread starts, and the
 // run converts every file on its own thread, as at --jobs 1.
 TEST(ConvertCommandTest, NoThreadToStartGivesTheResultOfOneJob)
