@@ -75,6 +75,8 @@ public:
 private:
     void openTemporary();
     void removeTemporary();
+    // Marks the file as held by this run while it has a temporary name.
+    void holdTemporary();
     std::string makeTemporaryName();
 
     std::string finalPath;

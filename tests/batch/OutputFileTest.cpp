@@ -353,4 +353,54 @@ TEST(OutputFileCleanupTest, RemovesOnlyAbandonedTemporariesOfItsOwnNaming)
 #endif
 }
 
+// Another run's clean-up leaves a temporary that a live run holds, whatever its
+// name says: here it is older than a day (a run in another PID namespace, whose
+// process id means nothing here, is the same case). The run that holds it names its
+// output in the end.
+TEST(OutputFileCleanupTest, TemporaryHeldByALiveRunStays)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no fork; its outputs are marked for deletion while they are "
+                    "written, and an open one is not removed";
+#else
+    TempDir dir;
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        int named = 1;
+        try {
+            OutputFile output(dir / "A.col", OutputFile::namedTemporary);
+            std::fputs("converted", output.handle());
+            std::fflush(output.handle());
+            char byte = 0;
+            if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
+                ::_exit(2);
+            output.sendToDisk(9, true);
+            output.commit();
+            named = 0;
+        } catch (...) {
+        }
+        ::_exit(named);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    std::vector<std::string> entries = folderEntries(dir.path());
+    ASSERT_EQ(entries.size(), 1u);
+    std::filesystem::last_write_time(dir / entries[0], std::filesystem::last_write_time(
+                                                           dir / entries[0]) -
+                                                           std::chrono::hours(48));
+    removeAbandonedTemporaries(dir.path());
+    EXPECT_EQ(folderEntries(dir.path()), entries);
+    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(readFile(dir / "A.col"), bytesOf("converted"));
+    for (int end : {ready[0], ready[1], go[0], go[1]})
+        ::close(end);
+#endif
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,8 +145,10 @@ void OutputFile::openTemporary()
         // Published before it exists, so that an interrupt in between removes it.
         pendingSlot = publish(temporaryPath);
         descriptor = ::open(temporaryPath.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-        if (descriptor >= 0)
+        if (descriptor >= 0) {
+            holdTemporary();
             break;
+        }
         error = errno;
         withdraw(pendingSlot);
         if (error != EEXIST)
@@ -260,6 +263,7 @@ void OutputFile::commit()
             std::string candidate = makeTemporaryName();
             // Published before it exists, so that an interrupt in between removes it.
             pendingSlot = publish(candidate);
+            holdTemporary();
             if (linkUnnamed(descriptor, candidate.c_str()))
                 temporaryPath = candidate;
             else
@@ -277,6 +281,15 @@ void OutputFile::commit()
     committed = true;
 }
 
+void OutputFile::holdTemporary()
+{
+    // A lock on the file itself while it has a temporary name: another run's
+    // clean-up removes only temporaries that no live process holds, whatever the
+    // process id in the name says (a run in another PID namespace, a reused id).
+    // A file system without locks leaves the id and the age to decide.
+    ::flock(descriptor, LOCK_EX | LOCK_NB);
+}
+
 void removeAbandonedTemporaries(const std::string& folder)
 {
     DIR* handle = ::opendir(folder.c_str());
@@ -290,9 +303,16 @@ void removeAbandonedTemporaries(const std::string& folder)
             continue;
         std::string path = prefix + entry->d_name;
         struct stat status;
-        if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-            (!processRuns(owner) || status.st_mtime < dayAgo))
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            (processRuns(owner) && status.st_mtime >= dayAgo))
+            continue;
+        // Held by a live run: its own.
+        int temporary = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (temporary < 0)
+            continue;
+        if (::flock(temporary, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
             ::unlink(path.c_str());
+        ::close(temporary);
     }
     ::closedir(handle);
 }
