@@ -22,6 +22,7 @@
 #include <wx/utils.h>
 
 #include "ScreenReaderName.h"
+#include "app/run/FileNames.h"
 #include "sourcefile/SourceFile.h"
 #include "col2/GTAColFileReader.h"
 #include "collision/ConversionOptions.h"
@@ -285,7 +286,7 @@ void ModelDrawing::Choose(const DrawingRequest& chosen)
         shown(number, none);
         return;
     }
-    drawingName = chosen.hasModel ? wxString::Format(_("Drawing of \"%s\" in %s"), chosen.model,
+    drawingName = chosen.hasModel ? wxString::Format(_("Drawing of \"%s\" in %s"), shownText(chosen.model),
                                                      chosen.outputName)
                                   : wxString::Format(_("Drawing of every model in %s"),
                                                      chosen.outputName);
@@ -338,7 +339,7 @@ std::shared_ptr<const ModelDrawing::Shown> ModelDrawing::prepare(const DrawingRe
                                                  readModels->failure)
                           : chosen.hasModel
                               ? wxString::Format(_("%s holds no model \"%s\"."), chosen.outputName,
-                                                 chosen.model)
+                                                 shownText(chosen.model))
                               : wxString::Format(_("%s holds no models."), chosen.outputName);
         return result;
     }
@@ -376,7 +377,8 @@ std::shared_ptr<const ModelDrawing::Shown> ModelDrawing::prepare(const DrawingRe
     wxString text = result->small ? wxString::Format(wxPLURAL("%zu model of %s", "all %zu models of %s",
                                                               indices.size()),
                                                      indices.size(), chosen.outputName)
-                                  : wxString::Format(_("\"%s\" in %s"), chosen.model, chosen.outputName);
+                                  : wxString::Format(_("\"%s\" in %s"), shownText(chosen.model),
+                                                     chosen.outputName);
     std::vector<wxString> marked;
     if (missing)
         marked.push_back(wxString::Format(wxPLURAL("%zu model's bounds miss geometry (dashed red)",
@@ -711,7 +713,8 @@ void ModelDrawing::draw(wxGraphicsContext& gc, const wxSize& size) const
             }
             // The name above the bounds, where it covers no other.
             if (drawable(model.boundingBox)) {
-                const wxString name = wxString::FromUTF8(model.name.c_str());
+                const char* stored = model.name.c_str();
+                const wxString name = shownText(displayPath(stored ? stored : ""));
                 double textWidthPx, textHeightPx;
                 gc.GetTextExtent(name, &textWidthPx, &textHeightPx);
                 const double x = view->x(std::min(model.boundingBox.min.x, model.boundingBox.max.x));

@@ -61,9 +61,6 @@ void RunReport::found(const BatchFinding& finding)
         row.text.StartsWith("skipped: ", &row.text);
     row.model = finding.quotedModel();
     row.topic = finding.topic;
-    // Names from the tree and the files, shown as the command line shows them.
-    for (wxString* shown : {&row.output, &row.source, &row.text, &row.model})
-        *shown = shownText(*shown);
     table.push_back(std::move(row));
     sorted = false;
 }

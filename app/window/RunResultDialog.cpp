@@ -24,6 +24,7 @@
 #include "Readme.h"
 #include "ModelDrawing.h"
 #include "RunReport.h"
+#include "app/run/FileNames.h"
 
 namespace {
 
@@ -253,8 +254,10 @@ void RunResultDialog::fillTable()
         wxVariant kind;
         kind << wxDataViewIconText(RunReport::kindName(row->kind), icons[row->kind]);
         values.push_back(kind);
+        // Names from the tree and the files, shown as the command line shows them;
+        // the rows keep them as found, for the drawing to read the output by them.
         for (const wxString* text : {&row->output, &row->source, &row->text, &row->model})
-            values.push_back(wxVariant(*text));
+            values.push_back(wxVariant(shownText(*text)));
         store->AppendItem(values, reinterpret_cast<wxUIntPtr>(row));
     }
 }
@@ -293,7 +296,7 @@ void RunResultDialog::OnRowChosen()
     wxString text = row->text;
     if (!row->model.empty())
         text += " (first: " + row->model + ")";
-    sentence->ChangeValue(row->source.empty() ? text : row->source + ": " + text);
+    sentence->ChangeValue(shownText(row->source.empty() ? text : row->source + ": " + text));
     // The label's own mnemonics are none of the text's.
     remedy->SetLabelText(wxString::Format(_("What to do: %s"), RunReport::remedy(*row)));
     remedy->Wrap(remedy->GetSize().x > 0 ? remedy->GetSize().x : -1);
@@ -307,7 +310,7 @@ DrawingRequest RunResultDialog::drawingRequest(const ReportRow& row) const
     DrawingRequest request;
     if (!row.source.empty() && !row.output.empty()) {
         request.output = wxFileName(outputFolder, row.output).GetFullPath();
-        request.outputName = row.output;
+        request.outputName = shownText(row.output);
         wxFileName source(row.source);
         if (source.IsRelative())
             source.MakeAbsolute(report.levelsFolder());

@@ -243,8 +243,9 @@ TEST(RunReportTest, NoSourcesWithSkipsListsThem)
     EXPECT_EQ(run.report.rows()[0].source, "x.col");
 }
 
-// Names from the tree and the files are shown as the command line shows them: C0,
-// C1 and the bidirectional controls become '?' in every column.
+// The rows keep the names as found (the drawing reads the output by them); the
+// saved report and the headline show them as the command line does: C0, C1 and the
+// bidirectional controls become '?'.
 TEST(RunReportTest, ControlCharactersInNamesAreShownAsQuestionMarks)
 {
     const wxString controls = wxString::FromUTF8(
@@ -260,9 +261,11 @@ TEST(RunReportTest, ControlCharactersInNamesAreShownAsQuestionMarks)
     finding.firstModel = "c" + controls;
     run.report.found(finding);
     ASSERT_EQ(run.report.rows().size(), 1u);
-    EXPECT_EQ(rowText(run.report.rows()[0]),
-              "warning | a" + shown + ".col | a" + shown + "/x.col | model b" + shown +
-                  " has face index 70000 | \"c" + shown + "\"");
+    EXPECT_EQ(run.report.rows()[0].output, "a" + controls + ".col");
+    EXPECT_EQ(run.report.rows()[0].model, "\"c" + controls + "\"");
+    EXPECT_EQ(run.report.rowsText().AfterFirst('\n').utf8_string(),
+              "warning\ta" + shown + ".col\ta" + shown + "/x.col\tmodel b" + shown +
+                  " has face index 70000\t\"c" + shown + "\"\n");
 
     NoProgress progress;
     RunReport empty("/levels" + controls, "/out", progress);

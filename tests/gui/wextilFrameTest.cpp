@@ -1171,6 +1171,43 @@ TEST_F(wextilFrameTest, NamesFileRenamesTheModelsAndIsRemembered)
 
 } // namespace
 
+// Names with control characters (a right-to-left override in the folder and the
+// model's name here) show as '?' in the table, the sentence below it and the
+// drawing's name, while the drawing still reads the output and finds the model by
+// the names as they are.
+TEST_F(wextilFrameTest, ControlCharactersOfNamesAreShownAsQuestionMarks)
+{
+    TempDir root;
+    const std::string rlo = "\xE2\x80\xAE";
+    SourceModel square = cleanModel("square_" + rlo + "slab_with_a_long_name");
+    square.vertices = {{0, 0, 0}, {8, 0, 0}, {0, 0, 8}, {8, 0, 8}};
+    square.faces = {{0, 1, 2}, {1, 3, 2}};
+    writeFile(root / ("levels/A" + rlo + "x/x.col"), sourceFile({square}));
+    ::mkdir((root / "out").c_str(), 0755);
+    setPaths(root / "levels", root / "out");
+
+    wxString drawingName, status;
+    ShownResult result;
+    wxTEST_DIALOG(click(), ExpectResult(result, [&](RunResultDialog* dialog) {
+                      ModelDrawing* drawing = dialog->GetDrawing();
+                      ASSERT_NE(drawing, nullptr);
+                      const wxLongLong deadline = wxGetLocalTimeMillis() + 10000;
+                      while (!drawing->IsReady() && wxGetLocalTimeMillis() < deadline)
+                          wxYield();
+                      ASSERT_TRUE(drawing->IsReady());
+                      drawingName = drawing->GetDrawingName();
+                      status = drawing->GetStatus();
+                  }));
+    ASSERT_FALSE(result.rows.empty());
+    for (const std::string& row : result.rows) {
+        EXPECT_EQ(row.find(rlo), std::string::npos) << row;
+        EXPECT_NE(row.find(" | A?x.col | A?x/x.col | "), std::string::npos) << row;
+    }
+    EXPECT_EQ(result.chosenSentence.utf8_string().find(rlo), std::string::npos);
+    EXPECT_EQ(drawingName, "Drawing of \"square_?slab_with_a_long_name\" in A?x.col");
+    EXPECT_TRUE(status.StartsWith("\"square_?slab_with_a_long_name\" in A?x.col")) << status;
+}
+
 // The drawing of the result box draws the chosen row's model, read back from its
 // output: choosing another row draws another model, and the name screen readers
 // give the drawing follows the row.
