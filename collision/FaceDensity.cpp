@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "FaceGrouping.h"
+
 namespace FaceDensity {
 
 namespace {
@@ -14,8 +16,8 @@ constexpr float radius = carRadius;
 // and the radius: a run whose faces a sphere anywhere in another run's box can
 // touch has its centre in the block of cells one cell around the other's.
 constexpr uint64_t mostCells = 1u << 18;
-// Runs tried with a sphere on one of their faces, densest by the grid first.
-constexpr size_t triedRuns = 2;
+// Cells tried with a sphere on a face of their first run: the densest by the grid.
+constexpr size_t triedRuns = 1;
 // Faces a run holds, where the model has no groups.
 constexpr uint32_t runFaces = 32;
 
@@ -36,12 +38,22 @@ float boxDistanceSquared(const float p[3], const float (&t)[3][3])
 {
     float squared = 0;
     for (int axis = 0; axis < 3; ++axis) {
-        const float low = std::min({t[0][axis], t[1][axis], t[2][axis]});
-        const float high = std::max({t[0][axis], t[1][axis], t[2][axis]});
-        const float d = std::max({0.0f, low - p[axis], p[axis] - high});
+        const float a = t[0][axis], b = t[1][axis], c = t[2][axis];
+        const float low = a < b ? (a < c ? a : c) : (b < c ? b : c);
+        const float high = a > b ? (a > c ? a : c) : (b > c ? b : c);
+        const float below = low - p[axis], above = p[axis] - high;
+        const float d = below > 0 ? below : above > 0 ? above : 0;
         squared += d * d;
     }
     return squared;
+}
+
+// Whether a corner of the triangle lies within the radius of `p`: then the
+// triangle touches a sphere there.
+bool cornerWithin(const float p[3], const float (&t)[3][3])
+{
+    return distanceSquared(p, t[0]) <= radius * radius ||
+           distanceSquared(p, t[1]) <= radius * radius || distanceSquared(p, t[2]) <= radius * radius;
 }
 
 // The squared distance from `p` to the nearest point of the triangle, by the regions
@@ -205,6 +217,7 @@ bool cornersOf(const Vertex* vertices, uint32_t vertexCount, const ColFace& face
 struct Run {
     float low[3], high[3];
     uint32_t first, end; // faces first to end - 1
+    bool complete;       // every face has finite corners of the model's vertices
 
     float halfDiagonal() const
     {
@@ -228,6 +241,16 @@ struct Run {
         }
         return squared;
     }
+    // The squared distance from `p` to the box's farthest corner.
+    float farthestSquared(const float p[3]) const
+    {
+        float squared = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            const float d = std::max(p[axis] - low[axis], high[axis] - p[axis]);
+            squared += d * d;
+        }
+        return squared;
+    }
 };
 
 // The runs of a model: its groups, or runs of its faces in their order. A run
@@ -237,13 +260,15 @@ std::vector<Run> runsOf(const Vertex* vertices, uint32_t vertexCount, const ColF
 {
     std::vector<Run> runs;
     auto add = [&](uint32_t first, uint32_t end) {
-        Run run{{0, 0, 0}, {0, 0, 0}, first, end};
+        Run run{{0, 0, 0}, {0, 0, 0}, first, end, true};
         std::fill(run.low, run.low + 3, std::numeric_limits<float>::infinity());
         std::fill(run.high, run.high + 3, -std::numeric_limits<float>::infinity());
         for (uint32_t i = first; i < end; ++i) {
             float t[3][3];
-            if (!cornersOf(vertices, vertexCount, faces[i], t))
+            if (!cornersOf(vertices, vertexCount, faces[i], t)) {
+                run.complete = false;
                 continue;
+            }
             for (const float* corner : t)
                 for (int axis = 0; axis < 3; ++axis) {
                     run.low[axis] = std::min(run.low[axis], corner[axis]);
@@ -260,14 +285,29 @@ std::vector<Run> runsOf(const Vertex* vertices, uint32_t vertexCount, const ColF
             Run run{{group.min.x, group.min.y, group.min.z},
                     {group.max.x, group.max.y, group.max.z},
                     group.startFace,
-                    uint32_t(group.endFace) + 1};
+                    uint32_t(group.endFace) + 1,
+                    true};
             runs.push_back(run);
         }
-    } else {
-        runs.reserve(faceCount / runFaces + 1);
-        for (uint32_t first = 0; first < faceCount; first += runFaces)
-            add(first, std::min(faceCount, first + runFaces));
+        return runs;
     }
+    // Without groups: the runs the conversion would group the faces in, where every
+    // face has its vertices; else runs of the faces in order, measured face by face.
+    std::vector<FaceGroup> inOrder;
+    bool exact;
+    if (FaceGrouping::groupsInOrder(vertices, vertexCount, faces, faceCount, inOrder, exact)) {
+        runs.reserve(inOrder.size());
+        for (const FaceGroup& group : inOrder)
+            runs.push_back(Run{{group.min.x, group.min.y, group.min.z},
+                               {group.max.x, group.max.y, group.max.z},
+                               group.startFace,
+                               uint32_t(group.endFace) + 1,
+                               exact});
+        return runs;
+    }
+    runs.reserve(faceCount / runFaces + 1);
+    for (uint32_t first = 0; first < faceCount; first += runFaces)
+        add(first, std::min(faceCount, first + runFaces));
     return runs;
 }
 
@@ -283,17 +323,17 @@ bool findDenseSpot(const Vertex* vertices, uint32_t vertexCount, const ColFace* 
     // Runs larger than nearly all others (a face across the model, faces listed
     // without regard to place) are taken near every spot; the others by the cell of
     // their centre, with their faces counted per cell.
+    // A run of more than four times the runs' mean reach (a face across the model,
+    // faces listed without regard to place) is large.
     std::vector<float> halves(runs.size());
-    for (uint32_t r = 0; r < runs.size(); ++r)
+    double halfSum = 0;
+    for (uint32_t r = 0; r < runs.size(); ++r) {
         halves[r] = runs[r].halfDiagonal();
-    float smallHalf = radius;
-    if (!halves.empty()) {
-        std::vector<float> ordered(halves);
-        auto at = ordered.begin() + ptrdiff_t(ordered.size() * 19 / 20);
-        std::nth_element(ordered.begin(), at, ordered.end());
-        if (std::isfinite(*at))
-            smallHalf = std::max(smallHalf, *at);
+        if (std::isfinite(halves[r]))
+            halfSum += halves[r];
     }
+    const float smallHalf =
+        std::max(radius, runs.empty() ? 0.0f : float(4 * halfSum / double(runs.size())));
     std::vector<uint32_t> large;
     uint32_t largeFaces = 0;
     float low[3], high[3];
@@ -341,32 +381,32 @@ bool findDenseSpot(const Vertex* vertices, uint32_t vertexCount, const ColFace* 
     grid.sum(perCell);
     const uint32_t reach = 1;
 
-    // The runs around which the most faces lie, densest first.
+    // The cells around which the most faces lie, densest first.
     struct Candidate {
-        uint32_t around, run;
+        uint32_t around, cell;
     };
     std::vector<Candidate> dense;
-    for (uint32_t r = 0; r < runs.size(); ++r) {
-        if (cellOf[r] == std::numeric_limits<uint32_t>::max())
+    for (uint32_t cell = 0; cell < grid.cells(); ++cell) {
+        if (!perCell[cell])
             continue;
         uint32_t index[3];
-        grid.indexOf(cellOf[r], index);
+        grid.indexOf(cell, index);
         const uint32_t around = grid.around(index, reach) + largeFaces;
         if (around > gatheredFaces)
-            dense.push_back({around, r});
+            dense.push_back({around, cell});
     }
     const size_t tried = std::min(dense.size(), triedRuns);
     std::partial_sort(dense.begin(), dense.begin() + tried, dense.end(),
                       [](const Candidate& a, const Candidate& b) {
-                          return a.around != b.around ? a.around > b.around : a.run < b.run;
+                          return a.around != b.around ? a.around > b.around : a.cell < b.cell;
                       });
     dense.resize(tried);
 
     // The runs of the block of cells around a run, and the large ones.
-    std::vector<uint32_t> near;
-    auto gatherNear = [&](uint32_t run) {
+    std::vector<uint32_t> near, uncertain;
+    auto gatherNear = [&](uint32_t cell) {
         uint32_t index[3], from[3], to[3];
-        grid.indexOf(cellOf[run], index);
+        grid.indexOf(cell, index);
         for (int axis = 0; axis < 3; ++axis) {
             from[axis] = index[axis] > reach ? index[axis] - reach : 0;
             to[axis] = std::min(index[axis] + reach + 1, grid.extent(axis));
@@ -380,7 +420,7 @@ bool findDenseSpot(const Vertex* vertices, uint32_t vertexCount, const ColFace* 
             }
     };
     for (size_t c = 0; c < dense.size(); ++c) {
-        const Run& run = runs[dense[c].run];
+        const Run& run = runs[sorted[cellStart[dense[c].cell]]];
         float t[3][3] = {}, centre[3];
         uint32_t i = run.first;
         while (i < run.end && !cornersOf(vertices, vertexCount, faces[i], t))
@@ -391,23 +431,42 @@ bool findDenseSpot(const Vertex* vertices, uint32_t vertexCount, const ColFace* 
             centre[axis] = (t[0][axis] + t[1][axis] + t[2][axis]) / 3;
 
         // The runs whose box comes within the radius, then those of their faces
-        // whose own box does, then those that come within it, up to one more than
-        // the game gathers.
-        gatherNear(dense[c].run);
+        // whose own box does: a face with a corner within the radius touches the
+        // sphere; the others are measured one by one, when they could still decide.
+        gatherNear(dense[c].cell);
         uint32_t touched = 0;
+        uncertain.clear();
         for (uint32_t r : near) {
             if (runs[r].distanceSquared(centre) > radius * radius)
                 continue;
+            // A run whose box lies within the sphere touches it with every face.
+            if (runs[r].complete && runs[r].farthestSquared(centre) <= radius * radius) {
+                touched += runs[r].end - runs[r].first;
+                if (touched > gatheredFaces)
+                    break;
+                continue;
+            }
             for (uint32_t f = runs[r].first; f < runs[r].end && touched <= gatheredFaces; ++f) {
-                float corners[3][3] = {};
-                if (cornersOf(vertices, vertexCount, faces[f], corners) &&
-                    boxDistanceSquared(centre, corners) <= radius * radius &&
-                    triangleDistanceSquared(centre, corners) <= radius * radius)
+                float corners[3][3];
+                if (!cornersOf(vertices, vertexCount, faces[f], corners) ||
+                    boxDistanceSquared(centre, corners) > radius * radius)
+                    continue;
+                if (cornerWithin(centre, corners))
                     ++touched;
+                else
+                    uncertain.push_back(f);
             }
             if (touched > gatheredFaces)
                 break;
         }
+        if (touched <= gatheredFaces && touched + uncertain.size() > gatheredFaces)
+            for (uint32_t f : uncertain) {
+                float corners[3][3] = {};
+                cornersOf(vertices, vertexCount, faces[f], corners);
+                if (triangleDistanceSquared(centre, corners) <= radius * radius &&
+                    ++touched > gatheredFaces)
+                    break;
+            }
         if (touched > gatheredFaces) {
             spot.at = Vertex{centre[0], centre[1], centre[2]};
             spot.touched = touched;

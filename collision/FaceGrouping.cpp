@@ -20,13 +20,33 @@ constexpr uint32_t col2Faces = 65535;
 // than this; in smaller ones sorting costs more than the groups would save.
 constexpr uint32_t sortedFaces = 600;
 
-// A component that packs to 1/128 m without being clamped: packing is then
-// monotonic, so the packed minimum of a group is the packed value of its minimum.
-bool packsExactly(float component)
+// Whether every component packs to 1/128 m without being clamped (NaN does not):
+// packing is then monotonic, so the packed minimum of a group is the packed value
+// of its minimum. One pass of compares, as packFixPoint makes them.
+bool allPackExactly(const Vertex* vertices, uint32_t n)
 {
-    bool clamped;
-    packFixPoint(component, clamped);
-    return !clamped;
+    const float* components = n ? &vertices->x : nullptr;
+    const float scale = FixPointVector<3, 128>::scale;
+    const size_t count = 3 * size_t(n);
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128 times = _mm_set1_ps(scale), low = _mm_set1_ps(-32769.0f),
+                 high = _mm_set1_ps(32768.0f);
+    __m128 inRange = _mm_cmpeq_ps(low, low);
+    for (; i + 4 <= count; i += 4) {
+        const __m128 product = _mm_mul_ps(_mm_loadu_ps(components + i), times);
+        inRange = _mm_and_ps(inRange, _mm_and_ps(_mm_cmpgt_ps(product, low),
+                                                 _mm_cmplt_ps(product, high)));
+    }
+    if (_mm_movemask_ps(inRange) != 0xF)
+        return false;
+#endif
+    for (; i < count; ++i) {
+        const float product = components[i] * scale;
+        if (!(product > -32769.0f && product < 32768.0f))
+            return false;
+    }
+    return true;
 }
 
 // The grid that sorts faces by the centre of their corners: cells on the model's
@@ -101,9 +121,8 @@ RunBox storedBoxOf(const ColFace* faces, uint32_t start, uint32_t end, const Ver
     return box;
 }
 
-// `unordered` is set when a corner is NaN, which the box leaves out.
 RunBox exactBoxOf(const ColFace* faces, uint32_t start, uint32_t end, const Vertex* vertices,
-                  uint32_t vertexCount, bool& unordered, bool& missing)
+                  uint32_t vertexCount, bool& missing)
 {
     RunBox box;
 #ifdef __SSE2__
@@ -111,7 +130,6 @@ RunBox exactBoxOf(const ColFace* faces, uint32_t start, uint32_t end, const Vert
     // in two instructions a corner (a NaN corner leaves both as they were).
     __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity());
     __m128 high = _mm_set1_ps(-std::numeric_limits<float>::infinity());
-    __m128 nan = _mm_setzero_ps();
     auto hold = [&](uint32_t index) {
         if (index >= vertexCount) {
             missing = true;
@@ -122,7 +140,6 @@ RunBox exactBoxOf(const ColFace* faces, uint32_t start, uint32_t end, const Vert
         const __m128 point = _mm_movelh_ps(xy, _mm_load1_ps(at + 2));
         low = _mm_min_ps(point, low);
         high = _mm_max_ps(point, high);
-        nan = _mm_or_ps(nan, _mm_cmpunord_ps(point, point));
     };
     for (uint32_t i = start; i < end; ++i) {
         hold(faces[i].a);
@@ -134,7 +151,6 @@ RunBox exactBoxOf(const ColFace* faces, uint32_t start, uint32_t end, const Vert
     _mm_storeu_ps(highs, high);
     std::copy(lows, lows + 3, box.low);
     std::copy(highs, highs + 3, box.high);
-    unordered = unordered || _mm_movemask_ps(nan) != 0;
 #else
     std::fill(box.low, box.low + 3, std::numeric_limits<float>::infinity());
     std::fill(box.high, box.high + 3, -std::numeric_limits<float>::infinity());
@@ -146,7 +162,6 @@ RunBox exactBoxOf(const ColFace* faces, uint32_t start, uint32_t end, const Vert
             }
             const float at[3] = {vertices[index].x, vertices[index].y, vertices[index].z};
             for (int axis = 0; axis < 3; ++axis) {
-                unordered = unordered || at[axis] != at[axis];
                 box.low[axis] = std::min(box.low[axis], at[axis]);
                 box.high[axis] = std::max(box.high[axis], at[axis]);
             }
@@ -168,19 +183,18 @@ FaceGroup groupOf(const RunBox& box, uint32_t start, uint32_t end)
 }
 
 // Runs of at most `most` faces from `first` to `first + count` - 1, of even sizes,
-// one group each. `exact`: every corner packs without being clamped (else each is
-// packed and read back, and every index is known to be a vertex's); `unordered` is
-// set when a corner is NaN, `missing` when an index is not a vertex's.
+// one group each. `exact`: every vertex packs without being clamped (else each
+// corner is packed and read back, and every index is known to be a vertex's);
+// `missing` is set when an index is not a vertex's.
 void appendRuns(std::vector<FaceGroup>& groups, std::vector<RunBox>& boxes, const ColFace* faces,
                 const Vertex* vertices, uint32_t vertexCount, uint32_t first, uint32_t count,
-                uint32_t most, bool exact, bool& unordered, bool& missing)
+                uint32_t most, bool exact, bool& missing)
 {
     const uint32_t runs = (count + most - 1) / most;
     for (uint32_t run = 0; run < runs; ++run) {
         const uint32_t start = first + uint32_t(uint64_t(count) * run / runs);
         const uint32_t end = first + uint32_t(uint64_t(count) * (run + 1) / runs);
-        boxes.push_back(exact ? exactBoxOf(faces, start, end, vertices, vertexCount, unordered,
-                                           missing)
+        boxes.push_back(exact ? exactBoxOf(faces, start, end, vertices, vertexCount, missing)
                               : storedBoxOf(faces, start, end, vertices));
         groups.push_back(groupOf(boxes.back(), start, end));
     }
@@ -188,11 +202,11 @@ void appendRuns(std::vector<FaceGroup>& groups, std::vector<RunBox>& boxes, cons
 
 // Runs of the faces in their order: a run ends at facesPerGroup faces or, once it
 // holds minimumRun of them, before a face whose box does not touch the run's box (at
-// the end of a terrain's row, between the parts of a mesh). `exact`, `unordered`
-// and `missing` as for appendRuns.
+// the end of a terrain's row, between the parts of a mesh). `exact` and `missing`
+// as for appendRuns.
 void appendRunsInOrder(std::vector<FaceGroup>& groups, std::vector<RunBox>& boxes,
                        const ColFace* faces, const Vertex* vertices, uint32_t vertexCount,
-                       uint32_t faceCount, bool exact, bool& unordered, bool& missing)
+                       uint32_t faceCount, bool exact, bool& missing)
 {
     constexpr uint32_t minimumRun = 8;
     const float infinity = std::numeric_limits<float>::infinity();
@@ -206,7 +220,7 @@ void appendRunsInOrder(std::vector<FaceGroup>& groups, std::vector<RunBox>& boxe
             return _mm_movelh_ps(xy, _mm_load1_ps(at + 2));
         };
         const __m128 none = _mm_set1_ps(infinity);
-        __m128 low = none, high = _mm_sub_ps(_mm_setzero_ps(), none), nan = _mm_setzero_ps();
+        __m128 low = none, high = _mm_sub_ps(_mm_setzero_ps(), none);
         auto close = [&](uint32_t end) {
             RunBox box;
             float lows[4], highs[4];
@@ -226,9 +240,6 @@ void appendRunsInOrder(std::vector<FaceGroup>& groups, std::vector<RunBox>& boxe
             const __m128 a = load(face.a), b = load(face.b), c = load(face.c);
             const __m128 faceLow = _mm_min_ps(_mm_min_ps(a, b), c);
             const __m128 faceHigh = _mm_max_ps(_mm_max_ps(a, b), c);
-            // (min and max return their second operand where one is NaN: each corner
-            // is looked at itself.)
-            nan = _mm_or_ps(nan, _mm_or_ps(_mm_cmpunord_ps(a, b), _mm_cmpunord_ps(c, c)));
             const uint32_t held = i - start;
             if (held == facesPerGroup ||
                 (held >= minimumRun &&
@@ -243,7 +254,6 @@ void appendRunsInOrder(std::vector<FaceGroup>& groups, std::vector<RunBox>& boxe
             high = _mm_max_ps(faceHigh, high);
         }
         close(faceCount);
-        unordered = unordered || (_mm_movemask_ps(nan) & 7) != 0;
         return;
     }
 #endif
@@ -259,7 +269,6 @@ void appendRunsInOrder(std::vector<FaceGroup>& groups, std::vector<RunBox>& boxe
             const float at[3] = {exact ? v.x : storedFixPoint(v.x), exact ? v.y : storedFixPoint(v.y),
                                  exact ? v.z : storedFixPoint(v.z)};
             for (int axis = 0; axis < 3; ++axis) {
-                unordered = unordered || at[axis] != at[axis];
                 low[axis] = std::min(low[axis], at[axis]);
                 high[axis] = std::max(high[axis], at[axis]);
             }
@@ -296,14 +305,15 @@ RunBox wholeBox(const std::vector<RunBox>& boxes)
 }
 
 // Whether runs of the faces in their order lie together: most meshes list their
-// faces strip by strip or patch by patch, and then a run's box is a small part of
-// the model; faces listed in no order of place give runs as large as the model.
+// faces strip by strip or patch by patch, and then a run's box is a part of the
+// model (up to about half of it, in a small terrain whose rows are about a run
+// long); faces listed in no order of place give runs nearly as large as the model.
 bool runsLieTogether(const std::vector<RunBox>& boxes, const RunBox& whole)
 {
     double sizes = 0;
     for (const RunBox& box : boxes)
         sizes += box.size();
-    return sizes <= 0.25 * double(whole.size()) * double(boxes.size());
+    return sizes <= 0.75 * double(whole.size()) * double(boxes.size());
 }
 
 // The faces sorted by the grid cell of the centre of their corners into `sorted`,
@@ -342,11 +352,11 @@ void groupByPlace(ColModel& model, bool exact, const RunBox& whole, std::vector<
 
     groups.clear();
     std::vector<RunBox> boxes;
-    bool unordered = false, missing = false;
+    bool missing = false;
     for (uint32_t cell = 0; cell < grid.cells(); ++cell)
         if (uint32_t count = cellStart[cell + 1] - cellStart[cell])
             appendRuns(groups, boxes, sorted.data, vertices, model.vertices.count,
-                       cellStart[cell], count, mostGroupFaces, exact, unordered, missing);
+                       cellStart[cell], count, mostGroupFaces, exact, missing);
 }
 
 } // namespace
@@ -361,29 +371,19 @@ bool groupFaces(ColModel& model)
 
     // Runs of the faces in their own order first: the order of most meshes keeps
     // neighbours together, and the faces then stay where they are. The boxes are of
-    // the float values, packed after, which is exact when every corner lies within
+    // the float values, packed after, which is exact when every vertex lies within
     // the packed range; when one does not (it is stored clamped) or is NaN, they are
-    // made again from the corners as packed.
+    // made from the corners as packed.
+    const bool exact = allPackExactly(vertices, vertexCount);
     std::vector<FaceGroup> groups;
     std::vector<RunBox> boxes;
     groups.reserve(faceCount / facesPerGroup + 1);
     boxes.reserve(faceCount / facesPerGroup + 1);
-    bool unordered = false, missing = false;
-    appendRunsInOrder(groups, boxes, faces, vertices, vertexCount, faceCount, true, unordered,
-                      missing);
+    bool missing = false;
+    appendRunsInOrder(groups, boxes, faces, vertices, vertexCount, faceCount, exact, missing);
     if (missing)
         return false; // where a face of a missing vertex lies is not known
-    RunBox whole = wholeBox(boxes);
-    bool exact = !unordered;
-    for (int axis = 0; axis < 3; ++axis)
-        exact = exact && packsExactly(whole.low[axis]) && packsExactly(whole.high[axis]);
-    if (!exact) {
-        groups.clear();
-        boxes.clear();
-        appendRunsInOrder(groups, boxes, faces, vertices, vertexCount, faceCount, false,
-                          unordered, missing);
-        whole = wholeBox(boxes);
-    }
+    const RunBox whole = wholeBox(boxes);
     // Faces listed without regard to place are sorted by place.
     ColObjectContainer<ColFace> sorted;
     if (faceCount > sortedFaces && !runsLieTogether(boxes, whole))
@@ -396,6 +396,19 @@ bool groupFaces(ColModel& model)
         model.faces.swap(sorted);
     model.faceGroups.swap(faceGroups);
     return true;
+}
+
+bool groupsInOrder(const Vertex* vertices, uint32_t vertexCount, const ColFace* faces,
+                   uint32_t faceCount, std::vector<FaceGroup>& groups, bool& exact)
+{
+    exact = allPackExactly(vertices, vertexCount);
+    std::vector<RunBox> boxes;
+    groups.clear();
+    groups.reserve(faceCount / facesPerGroup + 1);
+    boxes.reserve(faceCount / facesPerGroup + 1);
+    bool missing = false;
+    appendRunsInOrder(groups, boxes, faces, vertices, vertexCount, faceCount, exact, missing);
+    return !missing;
 }
 
 } // namespace FaceGrouping

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ColModel.h"
 
@@ -25,5 +26,13 @@ constexpr uint32_t mostGroupFaces = 64;
 // than a COL2 entry holds, or a face that refers to a vertex it does not have is
 // left without groups. Returns whether groups were made.
 bool groupFaces(ColModel& model);
+
+// The groups of faces in their own order that groupFaces starts from (runs of up to
+// facesPerGroup faces that touch one another), without changing anything. False
+// when a face refers to a vertex that `vertices` does not have. `exact` tells
+// whether every vertex packs without being clamped (no NaN either): the boxes are
+// then those of the vertices' own values, within 1/128 m.
+bool groupsInOrder(const Vertex* vertices, uint32_t vertexCount, const ColFace* faces,
+                   uint32_t faceCount, std::vector<FaceGroup>& groups, bool& exact);
 
 } // namespace FaceGrouping
