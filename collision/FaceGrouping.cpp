@@ -49,7 +49,7 @@ bool allPackExactly(const Vertex* vertices, uint32_t n)
     return true;
 }
 
-// The grid that sorts faces by the centre of their corners: cells on the model's
+// The grid that sorts faces by place: cells on the model's
 // longer axes first, so that a flat terrain is cut into squares, a tower into
 // slices, each cell holding about `facesPerGroup` faces where they are spread evenly.
 class FaceGrid {
@@ -213,8 +213,14 @@ void appendRunsInOrder(std::vector<FaceGroup>& groups, std::vector<RunBox>& boxe
     uint32_t start = 0;
 #ifdef __SSE2__
     if (exact) {
-        // Each corner as one register of x, y, z and z again.
+        // Each corner as one register of x, y, z and a fourth lane that is not
+        // looked at: the next vertex's x, in one load, or for the last vertex, which
+        // has none after it, z again.
         auto load = [&](uint32_t index) {
+            const float* at = &vertices[index].x;
+            return _mm_loadu_ps(at);
+        };
+        auto loadLast = [&](uint32_t index) {
             const float* at = &vertices[index].x;
             const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(at)));
             return _mm_movelh_ps(xy, _mm_load1_ps(at + 2));
@@ -233,18 +239,23 @@ void appendRunsInOrder(std::vector<FaceGroup>& groups, std::vector<RunBox>& boxe
         };
         for (uint32_t i = 0; i < faceCount; ++i) {
             const ColFace& face = faces[i];
-            if (face.a >= vertexCount || face.b >= vertexCount || face.c >= vertexCount) {
+            const uint32_t highest = std::max(face.a, std::max(face.b, face.c));
+            __m128 a, b, c;
+            if (highest + 1 < vertexCount) {
+                a = load(face.a), b = load(face.b), c = load(face.c);
+            } else if (highest < vertexCount) {
+                a = loadLast(face.a), b = loadLast(face.b), c = loadLast(face.c);
+            } else {
                 missing = true;
                 return;
             }
-            const __m128 a = load(face.a), b = load(face.b), c = load(face.c);
             const __m128 faceLow = _mm_min_ps(_mm_min_ps(a, b), c);
             const __m128 faceHigh = _mm_max_ps(_mm_max_ps(a, b), c);
             const uint32_t held = i - start;
             if (held == facesPerGroup ||
                 (held >= minimumRun &&
-                 _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(faceLow, high),
-                                            _mm_cmpge_ps(faceHigh, low))) != 0xF)) {
+                 (_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(faceLow, high),
+                                             _mm_cmpge_ps(faceHigh, low))) & 7) != 7)) {
                 close(i);
                 low = none;
                 high = _mm_sub_ps(_mm_setzero_ps(), none);
@@ -316,7 +327,7 @@ bool runsLieTogether(const std::vector<RunBox>& boxes, const RunBox& whole)
     return sizes <= 0.75 * double(whole.size()) * double(boxes.size());
 }
 
-// The faces sorted by the grid cell of the centre of their corners into `sorted`,
+// The faces sorted by the grid cell of their first corner into `sorted`,
 // and their groups: each cell's faces in the order of the source, cut into runs of
 // at most mostGroupFaces.
 void groupByPlace(ColModel& model, bool exact, const RunBox& whole, std::vector<FaceGroup>& groups,
@@ -328,18 +339,13 @@ void groupByPlace(ColModel& model, bool exact, const RunBox& whole, std::vector<
     const FaceGrid grid(whole.low, whole.high, faceCount);
     std::vector<uint32_t> cellOf(faceCount);
     std::vector<uint32_t> cellStart(grid.cells() + 1, 0);
+    // A face is placed by its first corner: faces are small beside the cells, and
+    // its group's box holds all of its corners wherever it is placed.
     for (uint32_t i = 0; i < faceCount; ++i) {
-        const Vertex &a = vertices[faces[i].a], &b = vertices[faces[i].b], &c = vertices[faces[i].c];
-        float centre[3] = {a.x + b.x + c.x, a.y + b.y + c.y, a.z + b.z + c.z};
-        if (!exact)
-            for (int axis = 0; axis < 3; ++axis) {
-                const float at[3][3] = {{a.x, a.y, a.z}, {b.x, b.y, b.z}, {c.x, c.y, c.z}};
-                centre[axis] = storedFixPoint(at[0][axis]) + storedFixPoint(at[1][axis]) +
-                               storedFixPoint(at[2][axis]);
-            }
-        for (float& component : centre)
-            component /= 3;
-        cellOf[i] = grid.cellOf(centre);
+        const Vertex& a = vertices[faces[i].a];
+        const float corner[3] = {exact ? a.x : storedFixPoint(a.x), exact ? a.y : storedFixPoint(a.y),
+                                 exact ? a.z : storedFixPoint(a.z)};
+        cellOf[i] = grid.cellOf(corner);
         ++cellStart[cellOf[i] + 1];
     }
     for (uint32_t cell = 0; cell < grid.cells(); ++cell)
