@@ -79,9 +79,11 @@ bool BatchRun::outputFolderExists() const
 
 struct BatchRun::Run {
     Run(BatchObserver& observer, const std::string& output, bool goOnPastFailures)
-        : findings(observer, output), keepGoing(goOnPastFailures)
+        : outputFolder(output), findings(observer, output), keepGoing(goOnPastFailures)
     {
     }
+    // Opened once: every output goes into the folder the run started with.
+    OutputFolder outputFolder;
     ListedJobs jobs;
     ReplacementRules rules;
     OutputFindings findings;
@@ -263,7 +265,8 @@ BatchRun::Interruption BatchRun::convertFrom(Run& run, size_t first, const RunSe
     ListedJobs& jobs = run.jobs;
     Interruption stop;
     OrderedPool pool(settings.workers, settings.single);
-    const SourceConversion convertingOne(settings, conversion, *run.outputSync, run.committed);
+    const SourceConversion convertingOne(settings, conversion, run.outputFolder, *run.outputSync,
+                                         run.committed);
     // A file's conversion reads its source alone, and every output is committed at
     // its turn on this thread: no job needs to wait for another, not even one of the
     // same output name. The jobs go on until the listing ends.

@@ -6,6 +6,25 @@
 
 #include "sourcefile/FileId.h"
 
+// The output folder of a run, opened once as the run starts: its outputs are made,
+// named and replaced in the folder opened then, whatever happens to its path while
+// the run goes on (renamed away, exchanged for a link into the levels). Where it
+// cannot be held open (or on Windows, where an open folder cannot be renamed), the
+// outputs go by their paths.
+class OutputFolder {
+public:
+    explicit OutputFolder(const std::string& path);
+    ~OutputFolder();
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    // The folder's descriptor, or -1: names are then whole paths.
+    int handle() const { return folder; }
+
+private:
+    int folder = -1;
+};
+
 // The COL2 output of one source file while it is written. Until `commit` it has no
 // name in the output folder that anybody could take for a finished file: on Linux it
 // is an unnamed file of that folder (which vanishes by itself if the program dies),
@@ -25,6 +44,9 @@ public:
     // Throws RsString "failed to open file %s for binary writing: REASON" with the
     // final path and the system's reason (no descriptor left, no space, no folder).
     explicit OutputFile(const std::string& finalPath, Kind kind = unnamedWherePossible);
+    // The output `name` in `folder`, whose path with it is `finalPath` (for messages).
+    OutputFile(const OutputFolder& folder, const std::string& name, const std::string& finalPath,
+               Kind kind = unnamedWherePossible);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -73,6 +95,11 @@ public:
     static const bool replaceableWhileOpen;
 
 private:
+    void open(Kind kind);
+    // `name` as the temporary's, with its whole path.
+    void nameTemporary(const std::string& name);
+    // The folder the entries are in, for the system calls.
+    int at() const;
     void openTemporary();
     void removeTemporary();
     // Marks the file as held by this run while it has a temporary name.
@@ -81,6 +108,11 @@ private:
 
     std::string finalPath;
     std::string temporaryPath; // empty for an unnamed file
+    // Where the system calls find the files: the output folder's descriptor with the
+    // names in it, or -1 with the whole paths.
+    int folderHandle = -1;
+    std::string finalEntry;
+    std::string temporaryEntry;
     FILE* file = nullptr;
     int descriptor = -1;
     int pendingSlot = -1; // where the signal handler finds the temporary's name

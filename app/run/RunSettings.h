@@ -27,9 +27,10 @@ struct RunSettings {
     bool loneWorker = false;
 
     static constexpr unsigned long long writebackStep = 4 * 1024 * 1024;
-    // The files a run must be able to hold open at once: the output folder for its
-    // syncs, a folder being listed, and one source with its output.
-    static constexpr unsigned descriptorsNeeded = 4;
+    // The files a run must be able to hold open at once: the output folder (for its
+    // outputs, and once more for its syncs), a folder being listed, and one source
+    // with its output.
+    static constexpr unsigned descriptorsNeeded = 5;
 
     static RunSettings forPass(unsigned workers, OrderedPool::Single single);
 };

@@ -20,9 +20,10 @@ ConvertedFile& ConvertedFile::operator=(ConvertedFile&&) noexcept = default;
 ConvertedFile::~ConvertedFile() = default;
 
 SourceConversion::SourceConversion(const RunSettings& runSettings,
-                                   const ConversionOptions& options, OutputSync& sync,
-                                   CommittedOutputs& committedOutputs)
-    : settings(runSettings), conversion(options), outputSync(sync), committed(committedOutputs)
+                                   const ConversionOptions& options, const OutputFolder& folder,
+                                   OutputSync& sync, CommittedOutputs& committedOutputs)
+    : settings(runSettings), conversion(options), outputFolder(folder), outputSync(sync),
+      committed(committedOutputs)
 {
 }
 
@@ -38,9 +39,10 @@ ConvertedFile SourceConversion::convert(const BatchJob& job) const
         FILE* opened = openSourceFile(job.sourcePath, job.sourceId, size);
         RsFileInStream source(opened, job.sourcePath.c_str(), size);
         VXColFileReader reader(source, conversion);
-        reader.renameFor(job.outputPath.substr(job.outputPath.find_last_of("/\\") + 1));
+        const std::string outputName = job.outputPath.substr(job.outputPath.find_last_of("/\\") + 1);
+        reader.renameFor(outputName);
 
-        result.outputFile = std::make_unique<OutputFile>(job.outputPath);
+        result.outputFile = std::make_unique<OutputFile>(outputFolder, outputName, job.outputPath);
         // The buffer depends on the source alone, so that the same writes reach the
         // file system, and fail alike, at any number of jobs.
         const bool large = size >= LargeFilePipeline::threshold;

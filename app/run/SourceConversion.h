@@ -11,6 +11,7 @@
 
 class CommittedOutputs;
 class OutputFile;
+class OutputFolder;
 class OutputSync;
 class RsFileOutStream;
 class LargeFilePipeline;
@@ -51,7 +52,8 @@ struct ConvertedFile {
 class SourceConversion {
 public:
     SourceConversion(const RunSettings& settings, const ConversionOptions& options,
-                     OutputSync& outputSync, CommittedOutputs& committed);
+                     const OutputFolder& outputFolder, OutputSync& outputSync,
+                     CommittedOutputs& committed);
 
     ConvertedFile convert(const BatchJob& job) const;
     // The writes a conversion left to the calling thread, made before the output is
@@ -66,6 +68,7 @@ private:
     void sendToDisk(ConvertedFile& file) const;
 
     const ConversionOptions& conversion;
+    const OutputFolder& outputFolder;
     OutputSync& outputSync;
     CommittedOutputs& committed;
 };

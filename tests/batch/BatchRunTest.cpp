@@ -839,6 +839,40 @@ TEST_F(BatchRunTest, FolderBeyondTheLongestPathIsALostSkip)
 #endif
 }
 
+// The output folder exchanged for a link into the levels while the run goes on: the
+// outputs still go into the folder the run started with, none into the levels, and
+// the listing finds no output there to take for a source.
+TEST_F(BatchRunTest, OutputsStayInTheFolderTheRunStartedWith)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows, and an open folder is not renamed";
+#else
+    for (unsigned workers : {1u, 8u}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        Tree tree;
+        for (const char* folder : {"A", "B", "C", "zz"})
+            writeFile(tree.level(std::string(folder) + "/x.col"), sourceFile({emptyModel()}));
+        const std::string moved = tree.dir / "moved";
+        makeLink(moved, tree.level("zz"));
+        // Once A.col is named, "out" becomes the link and the folder "moved".
+        tree.observer.beforeFile = [&](size_t file) {
+            if (file == 1) {
+                ASSERT_EQ(::renameat2(AT_FDCWD, tree.output().c_str(), AT_FDCWD, moved.c_str(),
+                                      RENAME_EXCHANGE),
+                          0);
+            }
+        };
+        BatchRun run(wx(tree.levels()), wx(tree.output()), tree.observer);
+        BatchSummary summary = run.listAndConvert(false, workers);
+        EXPECT_TRUE(tree.observer.failures.empty()) << testing::PrintToString(tree.observer.failures);
+        EXPECT_EQ(summary.files, 4u);
+        EXPECT_EQ(folderEntries(moved),
+                  (std::vector<std::string>{"A.col", "B.col", "C.col", "zz.col"}));
+        EXPECT_EQ(folderEntries(tree.level("zz")), std::vector<std::string>{"x.col"});
+    }
+#endif
+}
+
 // A link to a sibling folder is listed like the folder itself (its own output name);
 // only a folder that holds itself is refused, and a fan of links is bounded.
 TEST_F(BatchRunTest, FolderReachedAgainThroughALinkIsListedAgain)

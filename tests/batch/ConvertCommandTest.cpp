@@ -1495,10 +1495,10 @@ TEST(ConvertCommandTest, FewestDescriptorsGiveTheSameResultInEveryRun)
     for (int i = 0; i < 60; ++i)
         writeFile(tree.level("F" + std::to_string(1000 + i) + "/x.col"),
                   sourceFile({model(300), cleanModel("c")}));
-    // Below four of its own (the output folder for its syncs, a folder being listed,
-    // a source and its output) the run fails at once.
+    // Below five of its own (the output folder, once more for its syncs, a folder
+    // being listed, a source and its output) the run fails at once.
     const rlim_t inherited = inheritedDescriptors();
-    for (rlim_t descriptors = inherited + 2; descriptors <= inherited + 6; ++descriptors) {
+    for (rlim_t descriptors = inherited + 2; descriptors <= inherited + 7; ++descriptors) {
         for (bool keepGoing : {false, true}) {
             SCOPED_TRACE(std::to_string(descriptors) + " descriptors" +
                          (keepGoing ? ", keep going" : ""));
@@ -1520,7 +1520,7 @@ TEST(ConvertCommandTest, FewestDescriptorsGiveTheSameResultInEveryRun)
             // The fewest fail the run at once; with a few more every file converts.
             const Result& result = outcomes[0].result;
             if (descriptors == inherited + 2) {
-                EXPECT_EQ(result.err, "OUT: too few file descriptors: the run needs 4 more than "
+                EXPECT_EQ(result.err, "OUT: too few file descriptors: the run needs 5 more than "
                                       "are open; nothing was converted\n");
                 EXPECT_EQ(result.status, 1);
                 // The run's failure, not a file's.
@@ -1528,7 +1528,7 @@ TEST(ConvertCommandTest, FewestDescriptorsGiveTheSameResultInEveryRun)
                     << result.out;
                 EXPECT_TRUE(outcomes[0].outputs.empty());
             }
-            if (descriptors == inherited + 6) {
+            if (descriptors == inherited + 7) {
                 EXPECT_EQ(result.status, 0) << result.err;
                 EXPECT_EQ(outcomes[0].outputs.size(), 60u);
             }

@@ -82,23 +82,24 @@ extern "C" void removeTemporariesAndEnd(int signal)
     ::raise(signal);
 }
 
-// Gives the unnamed file open as `descriptor` the name `path`; false with errno set
+// Gives the unnamed file open as `descriptor` the name `name` in `folder` (a folder's
+// descriptor, or AT_FDCWD with a whole path); false with errno set
 // when it cannot. Linux 6.10 and later link a file by its descriptor alone for the
 // process that opened it, which spares the walk through /proc (a good share of the
 // calling thread's time with small files); earlier systems refuse that step to
 // unprivileged processes (ENOENT), and from then on the link goes through /proc.
-bool linkUnnamed(int descriptor, const char* path)
+bool linkUnnamed(int descriptor, int folder, const char* name)
 {
     static std::atomic<bool> byDescriptor{true};
     if (byDescriptor.load(std::memory_order_relaxed)) {
-        if (::linkat(descriptor, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0)
+        if (::linkat(descriptor, "", folder, name, AT_EMPTY_PATH) == 0)
             return true;
         if (errno != ENOENT && errno != EPERM)
             return false;
         byDescriptor.store(false, std::memory_order_relaxed);
     }
     std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0;
+    return ::linkat(AT_FDCWD, self.c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool processRuns(unsigned long pid)
@@ -111,13 +112,38 @@ bool processRuns(unsigned long pid)
 
 const bool OutputFile::replaceableWhileOpen = true;
 
-OutputFile::OutputFile(const std::string& path, Kind kind) : finalPath(path)
+OutputFolder::OutputFolder(const std::string& path)
+    : folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+}
+
+OutputFolder::~OutputFolder()
+{
+    if (folder >= 0)
+        ::close(folder);
+}
+
+OutputFile::OutputFile(const OutputFolder& folder, const std::string& name,
+                       const std::string& path, Kind kind)
+    : finalPath(path), folderHandle(folder.handle()),
+      finalEntry(folder.handle() >= 0 ? name : path)
+{
+    open(kind);
+}
+
+OutputFile::OutputFile(const std::string& path, Kind kind) : finalPath(path), finalEntry(path)
+{
+    open(kind);
+}
+
+void OutputFile::open(Kind kind)
 {
     // Linking an unnamed file needs /proc to name its descriptor; asked once, not
     // for every file of a run.
     static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
     if (kind == unnamedWherePossible && procMounted)
-        descriptor = ::open(folderOf(finalPath).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        descriptor = ::openat(at(), folderHandle >= 0 ? "." : folderOf(finalPath).c_str(),
+                              O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (descriptor < 0) {
         openTemporary();
         return;
@@ -134,17 +160,29 @@ OutputFile::OutputFile(const std::string& path, Kind kind) : finalPath(path)
 // and a random part, short enough to fit wherever the final name fits.
 std::string OutputFile::makeTemporaryName()
 {
-    return folderOf(finalPath) + "/" + temporaryName(static_cast<unsigned long>(::getpid()));
+    return temporaryName(static_cast<unsigned long>(::getpid()));
+}
+
+void OutputFile::nameTemporary(const std::string& name)
+{
+    temporaryPath = folderOf(finalPath) + "/" + name;
+    temporaryEntry = folderHandle >= 0 ? name : temporaryPath;
+}
+
+int OutputFile::at() const
+{
+    return folderHandle >= 0 ? folderHandle : AT_FDCWD;
 }
 
 void OutputFile::openTemporary()
 {
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
-        temporaryPath = makeTemporaryName();
+        nameTemporary(makeTemporaryName());
         // Published before it exists, so that an interrupt in between removes it.
         pendingSlot = publish(temporaryPath);
-        descriptor = ::open(temporaryPath.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        descriptor = ::openat(at(), temporaryEntry.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
+                              0666);
         if (descriptor >= 0) {
             holdTemporary();
             break;
@@ -167,7 +205,7 @@ void OutputFile::openTemporary()
 
 void OutputFile::removeTemporary()
 {
-    ::unlink(temporaryPath.c_str());
+    ::unlinkat(at(), temporaryEntry.c_str(), 0);
     withdraw(pendingSlot);
 }
 
@@ -183,7 +221,7 @@ bool OutputFile::finalNameTaken(FileId& id) const
     finalNameKnown = true;
     finalNameMode = 0;
     finalNameLink = false;
-    if (::lstat(finalPath.c_str(), &status) != 0)
+    if (::fstatat(at(), finalEntry.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     if (S_ISREG(status.st_mode))
         finalNameMode = (status.st_mode & 07777) | S_IFREG;
@@ -231,9 +269,9 @@ bool OutputFile::commitToFreeName()
     // system without letter case takes for the same.
     bool named;
     if (temporaryPath.empty()) {
-        named = linkUnnamed(descriptor, finalPath.c_str());
+        named = linkUnnamed(descriptor, at(), finalEntry.c_str());
     } else {
-        named = ::renameat2(AT_FDCWD, temporaryPath.c_str(), AT_FDCWD, finalPath.c_str(),
+        named = ::renameat2(at(), temporaryEntry.c_str(), at(), finalEntry.c_str(),
                             RENAME_NOREPLACE) == 0;
         if (named)
             withdraw(pendingSlot);
@@ -248,7 +286,9 @@ void OutputFile::commit()
     // replaced, never written through: that could write outside the output folder).
     // finalNameTaken just before has looked already.
     struct stat earlier;
-    if (!finalNameKnown && ::lstat(finalPath.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode))
+    if (!finalNameKnown &&
+        ::fstatat(at(), finalEntry.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(earlier.st_mode))
         finalNameMode = (earlier.st_mode & 07777) | S_IFREG;
     finalNameKnown = false;
     if (finalNameMode != 0)
@@ -260,22 +300,23 @@ void OutputFile::commit()
         // commitToFreeName).
         int error = 0;
         for (int attempt = 0; attempt < 100 && temporaryPath.empty(); ++attempt) {
-            std::string candidate = makeTemporaryName();
+            nameTemporary(makeTemporaryName());
             // Published before it exists, so that an interrupt in between removes it.
-            pendingSlot = publish(candidate);
+            pendingSlot = publish(temporaryPath);
             holdTemporary();
-            if (linkUnnamed(descriptor, candidate.c_str()))
-                temporaryPath = candidate;
-            else
+            if (!linkUnnamed(descriptor, at(), temporaryEntry.c_str())) {
+                error = errno;
                 withdraw(pendingSlot);
-            error = errno;
+                temporaryPath.clear();
+                temporaryEntry.clear();
+            }
             if (temporaryPath.empty() && error != EEXIST)
                 break;
         }
         if (temporaryPath.empty())
             throwReplaceFailure(finalPath, error);
     }
-    if (::rename(temporaryPath.c_str(), finalPath.c_str()) != 0)
+    if (::renameat(at(), temporaryEntry.c_str(), at(), finalEntry.c_str()) != 0)
         throwReplaceFailure(finalPath, errno);
     withdraw(pendingSlot);
     committed = true;

@@ -137,6 +137,19 @@ bool olderThanADay(const FILETIME& written)
 
 const bool OutputFile::replaceableWhileOpen = false;
 
+OutputFolder::OutputFolder(const std::string&)
+{
+    // An open folder cannot be renamed on Windows while its files are open: the
+    // outputs go by their paths.
+}
+
+OutputFolder::~OutputFolder() = default;
+
+OutputFile::OutputFile(const OutputFolder&, const std::string&, const std::string& path, Kind kind)
+    : OutputFile(path, kind)
+{
+}
+
 OutputFile::OutputFile(const std::string& path, Kind kind) : finalPath(path)
 {
     openTemporary();
