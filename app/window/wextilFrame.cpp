@@ -12,6 +12,7 @@
 #include <wx/msgdlg.h>
 #include <wx/string.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "FieldLabel.h"
 #include "RunProgress.h"
@@ -103,11 +104,29 @@ const char fitBoundsKey[] = "/Options/FitBounds";
 // The names file of the last run; empty when the field was left empty.
 const char namesKey[] = "/Options/NamesFile";
 
+// A folder is kept as the user typed it ("~/gta-col" stays so), and shown again
+// while the folder it leads to exists.
 void restoreFolder(wxDirPickerCtrl* picker, const char* key)
 {
     wxString path;
-    if (wxConfigBase::Get()->Read(key, &path) && !path.empty() && wxDirExists(path))
+    if (wxConfigBase::Get()->Read(key, &path) && !path.empty() && wxDirExists(expandHome(path)))
         picker->SetPath(path);
+}
+
+// Browse opens on the field's folder, or on the home folder while the field names
+// none that exists (instead of an empty list of recent files).
+void browseFromHome(wxFileDirPickerCtrlBase* picker)
+{
+    picker->SetInitialDirectory(wxGetHomeDir());
+}
+
+// A folder as the boxes name it: whole, from the root, so that a relative path
+// typed into a field says where it leads.
+wxString absoluteFolder(const wxString& path)
+{
+    wxFileName folder = wxFileName::DirName(path);
+    folder.MakeAbsolute();
+    return folder.GetPath();
 }
 
 // A box with a short headline and the details (a folder, what is missing) below;
@@ -173,6 +192,7 @@ wextilFrame::wextilFrame(wxWindow* parent, wxWindowID id)
     widenField(namesPicker);
     restoreFolder(levelsPicker, levelsKey);
     restoreFolder(outputPicker, outputKey);
+
     wxString namesPath;
     if (wxConfigBase::Get()->Read(namesKey, &namesPath) && wxFileExists(namesPath))
         namesPicker->SetPath(namesPath);
@@ -213,6 +233,10 @@ wextilFrame::wextilFrame(wxWindow* parent, wxWindowID id)
     labelField(levelsLabel, levelsPicker->GetTextCtrl());
     labelField(outputLabel, outputPicker->GetTextCtrl());
     labelField(namesLabel, namesPicker->GetTextCtrl());
+    for (wxFileDirPickerCtrlBase* picker : {static_cast<wxFileDirPickerCtrlBase*>(levelsPicker),
+                                            static_cast<wxFileDirPickerCtrlBase*>(outputPicker),
+                                            static_cast<wxFileDirPickerCtrlBase*>(namesPicker)})
+        browseFromHome(picker);
     levelsPicker->GetPickerCtrl()->SetToolTip(_("Choose the levels folder"));
     outputPicker->GetPickerCtrl()->SetToolTip(_("Choose the output folder"));
     namesPicker->GetPickerCtrl()->SetToolTip(_("Choose the names file"));
@@ -265,16 +289,16 @@ bool wextilFrame::foldersReady(const wxString& levels, const wxString& output)
         return false;
     }
     if (!wxDirExists(levels)) {
-        showBox(this, _("The levels folder does not exist."), levels);
+        showBox(this, _("The levels folder does not exist."), absoluteFolder(levels));
         return false;
     }
     if (wxDirExists(output))
         return true;
-    if (showBox(this, _("The output folder does not exist. Create it?"), output,
+    if (showBox(this, _("The output folder does not exist. Create it?"), absoluteFolder(output),
                 wxYES_NO | wxICON_QUESTION) != wxID_YES)
         return false;
     if (!wxFileName::Mkdir(output, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) {
-        showBox(this, _("The output folder cannot be created."), output);
+        showBox(this, _("The output folder cannot be created."), absoluteFolder(output));
         return false;
     }
     return true;
@@ -355,9 +379,16 @@ void wextilFrame::OnCharHook(wxKeyEvent& event)
     const bool inField = from == levelsPicker->GetTextCtrl() ||
                          from == outputPicker->GetTextCtrl() || from == namesPicker->GetTextCtrl();
     if (inField && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && convertButton->IsEnabled()) {
-        wxCommandEvent click(wxEVT_BUTTON, ID_BUTTON1);
-        click.SetEventObject(convertButton);
-        convertButton->GetEventHandler()->ProcessEvent(click);
+        // The click comes once the key has been dealt with: a box it opens must not
+        // receive the key's own character, which on Windows would answer a question
+        // with its default button.
+        CallAfter([this] {
+            if (!convertButton->IsEnabled())
+                return;
+            wxCommandEvent click(wxEVT_BUTTON, ID_BUTTON1);
+            click.SetEventObject(convertButton);
+            convertButton->GetEventHandler()->ProcessEvent(click);
+        });
         return;
     }
     event.Skip();
@@ -378,9 +409,9 @@ void wextilFrame::rememberChoices()
     wxConfigBase* config = wxConfigBase::Get();
     const wxString levels = levelsPicker->GetPath();
     const wxString output = outputPicker->GetPath();
-    if (!levels.empty() && wxDirExists(levels))
+    if (!levels.empty() && wxDirExists(expandHome(levels)))
         config->Write(levelsKey, levels);
-    if (!output.empty() && wxDirExists(output))
+    if (!output.empty() && wxDirExists(expandHome(output)))
         config->Write(outputKey, output);
     // A field left empty is remembered as such; a file that is not there is not.
     const wxString names = namesPicker->GetPath();

@@ -20,6 +20,7 @@
 #include <wx/dirdlg.h>
 #include <wx/eventfilter.h>
 #include <wx/filedlg.h>
+#include <wx/filepicker.h>
 #include <wx/image.h>
 #include <wx/progdlg.h>
 #include <wx/textctrl.h>
@@ -65,6 +66,15 @@ protected:
 
 private:
     wxString* seen;
+};
+
+// The folder a browse button's dialog opens on while its field names none.
+struct BrowseButton : wxGenericDirButton {
+    static wxString initialFolder(wxWindow* button)
+    {
+        auto* browse = dynamic_cast<wxGenericDirButton*>(button);
+        return browse ? browse->*(&BrowseButton::m_initialDir) : wxString("(no browse button)");
+    }
 };
 
 // Answers the file dialog of "Save report…" with Cancel and keeps its title.
@@ -220,6 +230,10 @@ TEST_F(wextilFrameTest, BrowseButtonsAskForTheirFolder)
         EXPECT_TRUE(c.picker->HasFlag(wxDIRP_DIR_MUST_EXIST));
         wxWindow* browse = c.picker->GetPickerCtrl();
         ASSERT_NE(browse, nullptr);
+
+        // A field that names no folder browses from the home folder, not from an
+        // empty list of recent files.
+        EXPECT_EQ(BrowseButton::initialFolder(browse), wxGetHomeDir());
 
         wxString message;
         wxCommandEvent event(wxEVT_BUTTON, browse->GetId());
@@ -906,20 +920,37 @@ TEST_F(wextilFrameTest, FocusIsOnTheButtonAfterARun)
     EXPECT_EQ(wxWindow::FindFocus(), button());
 }
 
+// Enter in a path field does what the button does, once the key has been dealt
+// with: the run, or first the question whether to create a missing output folder,
+// which names it from the root also when it was typed relative.
 TEST_F(wextilFrameTest, EnterInAPathFieldStartsTheRun)
 {
     for (wxDirPickerCtrl* picker : {levelsPicker(), outputPicker()}) {
+        SCOPED_TRACE(picker->GetName().utf8_string());
+        const auto enter = [&] {
+            wxKeyEvent key(wxEVT_CHAR_HOOK);
+            key.m_keyCode = WXK_RETURN;
+            key.SetEventObject(picker->GetTextCtrl());
+            frame->ProcessWindowEvent(key);
+            wxTheApp->ProcessPendingEvents();
+        };
         ThreeSources tree;
         setPaths(tree.root / "levels", tree.root / "out");
-        wxKeyEvent enter(wxEVT_CHAR_HOOK);
-        enter.m_keyCode = WXK_RETURN;
-        enter.SetEventObject(picker->GetTextCtrl());
-
         ShownResult result;
-        wxTEST_DIALOG(frame->ProcessWindowEvent(enter), ExpectResult(result));
-
+        wxTEST_DIALOG(enter(), ExpectResult(result));
         EXPECT_EQ(result.count, 1);
         EXPECT_EQ(folderEntries(tree.root / "out").size(), 3u);
+
+        // A relative output folder that does not exist: the question, answered No.
+        const wxString missing = "wextil-no-such-folder";
+        ASSERT_FALSE(wxDirExists(missing));
+        levelsPicker()->SetPath(wx(tree.root / "levels"));
+        outputPicker()->SetPath(missing);
+        ShownBox offer;
+        wxTEST_DIALOG(enter(), ExpectBox(offer, {}, wxNO));
+        EXPECT_EQ(offer.message, "The output folder does not exist. Create it?");
+        EXPECT_EQ(offer.details, wxGetCwd() + "/" + missing);
+        EXPECT_FALSE(wxDirExists(missing));
     }
 }
 
@@ -1113,6 +1144,13 @@ TEST_F(wextilFrameTest, FoldersAreRememberedForTheNextStart)
     clickExpectingResult();
 
     EXPECT_EQ(pathsAtStart(), std::make_pair(wx(root / "levels"), wx(root / "out")));
+    // A folder typed from the home folder ("~/...") is remembered as typed.
+    wxFileName fromHome = wxFileName::DirName(wx(root / "out"));
+    ASSERT_TRUE(fromHome.MakeRelativeTo(wxGetHomeDir()));
+    const wxString typed = "~/" + fromHome.GetPath();
+    setPaths(root / "levels", typed.utf8_string());
+    clickExpectingResult();
+    EXPECT_EQ(pathsAtStart(), std::make_pair(wx(root / "levels"), typed));
     // A remembered folder that is gone is not shown.
     ASSERT_EQ(::rename((root / "out").c_str(), (root / "moved").c_str()), 0);
     EXPECT_EQ(pathsAtStart(), std::make_pair(wx(root / "levels"), wxString()));
