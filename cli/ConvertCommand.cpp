@@ -231,14 +231,20 @@ unsigned parseJobs(const char* text)
 
 // "40 files converted, 0 failed, 86 models, 112 warnings, 377424 bytes written, 0.06 s";
 // with a names file, how many models it renamed follows the models, then how many
-// files later files of their output name replaced.
-wxString summaryLine(const BatchSummary& summary, size_t warnings, bool withNames)
+// files later files of their output name replaced. `notTried`: the files listed that
+// a run stopped at its first failure never came to.
+wxString summaryLine(const BatchSummary& summary, size_t warnings, bool withNames,
+                     size_t notTried)
 {
     const unsigned long long models = summary.models, bytes = summary.bytesWritten;
     const unsigned long long renamed = summary.renamedModels;
     return wxString::Format(wxPLURAL("%zu file converted", "%zu files converted", summary.files),
                             summary.files) +
            wxString::Format(_(", %zu failed"), summary.failed) +
+           (notTried ? wxString::Format(_(", %zu not tried (the run stopped at the first "
+                                          "failure; --keep-going converts the rest)"),
+                                        notTried)
+                     : wxString()) +
            wxString::Format(wxPLURAL(", %llu model", ", %llu models", models), models) +
            (withNames ? wxString::Format(wxPLURAL(", %llu model renamed", ", %llu models renamed",
                                                   renamed),
@@ -406,8 +412,12 @@ int convert(const std::vector<std::string>& paths, const Options& options)
         if (run.jobsListed() == 0 && summary.runFailures == 0)
             return noSources(paths[0], observer);
         flushReport();
+        // The listing goes to its end also when the run stops at a failure.
+        const size_t tried = summary.files + summary.failed;
+        const size_t notTried =
+            !options.keepGoing && run.jobsListed() > tried ? run.jobsListed() - tried : 0;
         printLine(stdout, summaryLine(summary, observer.warnings(),
-                                      options.conversion.renames != nullptr));
+                                      options.conversion.renames != nullptr, notTried));
         int lost = observer.lostWork() ? 1 : 0;
         return summary.failed || summary.runFailures || (options.strict && summary.checkNotices)
                    ? 1

@@ -1218,7 +1218,12 @@ TEST(ConvertCommandTest, EightJobsReportAndWriteAsOne)
                 << results[0].out;
         } else {
             EXPECT_EQ(outputs[0].size(), 5u);
-            EXPECT_EQ(results[0].out.rfind("14 files converted, 1 failed, 28 models", 0), 0u)
+            // The 9 sources after the failing one are said never to have been tried.
+            EXPECT_EQ(results[0].out.rfind("14 files converted, 1 failed, 9 not tried (the run "
+                                           "stopped at the first failure; --keep-going "
+                                           "converts the rest), 28 models",
+                                           0),
+                      0u)
                 << results[0].out;
         }
     }
