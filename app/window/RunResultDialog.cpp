@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dataview.h>
@@ -20,6 +19,7 @@
 #include <wx/textctrl.h>
 #include <wx/vector.h>
 
+#include "FindingIcon.h"
 #include "HelpDialog.h"
 #include "Readme.h"
 #include "ModelDrawing.h"
@@ -34,15 +34,6 @@ wxRect screenArea(wxWindow* parent)
     int display = parent ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;
     return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display))
         .GetClientArea();
-}
-
-// The icon of a row: the kind at a glance, beside its word.
-wxBitmapBundle kindIcon(BatchFinding::Kind kind)
-{
-    const wxArtID art = kind == BatchFinding::failure   ? wxART_ERROR
-                        : kind == BatchFinding::skipped ? wxART_INFORMATION
-                                                        : wxART_WARNING;
-    return wxArtProvider::GetBitmapBundle(art, wxART_LIST);
 }
 
 // The width of a column that shows `texts`: the widest, within bounds of characters.
@@ -99,11 +90,11 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& runReport)
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* message = new wxBoxSizer(wxHORIZONTAL);
-    const wxArtID art = error                 ? wxART_ERROR
-                        : !report.hasDetails() ? wxART_INFORMATION
-                                               : wxART_WARNING;
+    const BatchFinding::Kind kind = error                 ? BatchFinding::failure
+                                    : !report.hasDetails() ? BatchFinding::skipped
+                                                           : BatchFinding::warning;
     message->Add(new wxStaticBitmap(this, wxID_ANY,
-                                    wxArtProvider::GetBitmapBundle(art, wxART_MESSAGE_BOX)),
+                                    findingIcon(kind, true)),
                  0, wxRIGHT, 10);
     auto* texts = new wxBoxSizer(wxVERTICAL);
     auto* title = new wxStaticText(this, wxID_ANY, headline);
@@ -156,8 +147,9 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& runReport)
         }
         const int flags = wxDATAVIEW_COL_RESIZABLE | wxDATAVIEW_COL_SORTABLE;
         // The kind's icon as the table draws it, beside its word.
-        const int icon = kindIcon(BatchFinding::warning).GetPreferredLogicalSizeFor(this).x +
-                         2 * GetCharWidth();
+        const int icon =
+            findingIcon(BatchFinding::warning, false).GetPreferredLogicalSizeFor(this).x +
+            2 * GetCharWidth();
         const int atMost[5] = {12, 24, 40, 64, 24};
         int widths[5];
         int tableWidth = 0;
@@ -246,9 +238,9 @@ void RunResultDialog::fillTable()
     // up once.
     auto* store = static_cast<wxDataViewListStore*>(table->GetModel());
     store->DeleteAllItems();
-    const wxBitmapBundle icons[3] = {kindIcon(BatchFinding::failure),
-                                     kindIcon(BatchFinding::skipped),
-                                     kindIcon(BatchFinding::warning)};
+    const wxBitmapBundle icons[3] = {findingIcon(BatchFinding::failure, false),
+                                     findingIcon(BatchFinding::skipped, false),
+                                     findingIcon(BatchFinding::warning, false)};
     for (const ReportRow* row : report.shownRows(filters[size_t(filter)])) {
         wxVector<wxVariant> values;
         wxVariant kind;
