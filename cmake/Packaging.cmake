@@ -26,7 +26,8 @@ endif()
 install(FILES README.md doc/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/wextil)
 file(GLOB WEXTIL_DOC_PAGES ${PROJECT_SOURCE_DIR}/doc/*.md)
 install(FILES ${WEXTIL_DOC_PAGES} doc/window.png DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/wextil/doc)
-install(FILES bench/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/wextil/bench)
+file(GLOB WEXTIL_BENCH_PAGES ${PROJECT_SOURCE_DIR}/bench/*.md)
+install(FILES ${WEXTIL_BENCH_PAGES} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/wextil/bench)
 
 # A manual page for each program, made from its --help by help2man (scripts/package
 # installs it; a build without it has no pages). help2man calls a wrapper named
