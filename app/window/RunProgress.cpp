@@ -41,7 +41,7 @@ void RunProgress::fileStarted(const BatchJob& job, size_t index, size_t total, b
     if (!dialog) {
         if (watch.Time() < delay)
             return;
-        dialog = std::make_unique<wxProgressDialog>(
+        dialog = std::make_unique<wxGenericProgressDialog>(
             _("Vantrel col converter"), message, range, parent,
             wxPD_CAN_ABORT | wxPD_ELAPSED_TIME | wxPD_REMAINING_TIME | wxPD_SMOOTH);
         // The dialog disables the main window while it is up; the window keeps its

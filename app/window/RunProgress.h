@@ -34,7 +34,9 @@ private:
     wxWindow* parent;
     long delay;
     wxStopWatch watch;
-    std::unique_ptr<wxProgressDialog> dialog;
+    // The toolkit's own dialog everywhere: Windows' native one (a task dialog) shows
+    // a "details" button that Wine clips, and the window is the same on every system.
+    std::unique_ptr<wxGenericProgressDialog> dialog;
     int done = 0; // files done, as the dialog shows them
     bool cancelRequested = false;
 };
