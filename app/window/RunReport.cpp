@@ -367,8 +367,18 @@ wxString RunReport::remedy(const ReportRow& row)
         {"vertices beyond the COL2 range", "Move the model nearer its origin in the source."},
         {"sphere materials the game does not know",
          "Give the spheres a surface of the game in the source."},
-        {"bounds grown to hold the geometry",
-         "Nothing: \"Fit bounds to the geometry\" grew them as asked."},
+        {"bounds that are not finite",
+         "Nothing: the bounds were made anew from the geometry; mend them in the source to keep "
+         "the bounds you meant."},
+        {"faces too dense for vehicles",
+         "Simplify the mesh there in the source (fewer, larger faces)."},
+        {"models too large for the camera's tests", "Split the model in the source."},
+        {"outputs the game loads only inside interiors",
+         "Rename the level's folder (the output is named after it)."},
+        {"faces in no face group",
+         "Regroup the model in its editor, or convert it again with this tool."},
+        {"face groups whose boxes miss their faces", "Regroup the model in its editor."},
+        {"face groups past the last face", "Regroup the model in its editor."},
     };
     for (const auto& known : remedies)
         if (row.topic == wxGetTranslation(known.topic))

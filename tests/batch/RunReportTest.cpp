@@ -403,6 +403,8 @@ TEST(RunReportTest, EachRowSaysWhatToDo)
         {BatchFinding::warning, "the name of an earlier output",
          "Give the two level folders different names, or convert them into different output "
          "folders."},
+        {BatchFinding::warning, "faces too dense for vehicles",
+         "Simplify the mesh there in the source (fewer, larger faces)."},
         {BatchFinding::warning, "a topic the window does not know",
          "See \"What the warnings mean\" in the help."},
         {BatchFinding::warning, "", "Nothing to do: this says how the run went."},
