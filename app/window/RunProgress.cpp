@@ -27,20 +27,32 @@ RunProgress::RunProgress(wxWindow* parentWindow, long delayMilliseconds)
 
 RunProgress::~RunProgress() = default;
 
-void RunProgress::fileStarted(const BatchJob& job, size_t index, size_t total, bool allListed)
+void RunProgress::fileStarted(const BatchJob& job, size_t fileIndex, size_t listed,
+                              bool listingEnded)
 {
     if (cancelRequested)
         return;
+    source = job.sourcePath;
+    index = fileIndex;
+    total = listed;
+    allListed = listingEnded;
+    update();
+}
+
+void RunProgress::update()
+{
+    const long now = watch.Time();
+    if (dialog ? now - lastUpdate < updateInterval : now < delay)
+        return;
+    lastUpdate = now;
     const int range = total > INT_MAX ? INT_MAX : static_cast<int>(total);
     done = index > static_cast<size_t>(range) ? range : static_cast<int>(index);
     const wxString count =
         allListed ? wxString::Format(_("Converting file %zu of %zu:"), index + 1, total)
                   : wxString::Format(_("Converting file %zu of %zu listed so far:"), index + 1,
                                      total);
-    const wxString message = count + "\n" + shortened(shownText(job.source()));
+    const wxString message = count + "\n" + shortened(shownText(displayPath(source)));
     if (!dialog) {
-        if (watch.Time() < delay)
-            return;
         dialog = std::make_unique<wxGenericProgressDialog>(
             _("Vantrel col converter"), message, range, parent,
             wxPD_CAN_ABORT | wxPD_ELAPSED_TIME | wxPD_REMAINING_TIME | wxPD_SMOOTH);
@@ -60,8 +72,12 @@ void RunProgress::fileStarted(const BatchJob& job, size_t index, size_t total, b
 bool RunProgress::cancelled()
 {
     // Asked between two files: a Cancel pressed while the last one was written is
-    // heard now, before the next one begins.
-    if (dialog && !cancelRequested && !dialog->Update(done))
-        cancelRequested = true;
+    // heard now, before the next one begins, or at the next update when none is due.
+    if (dialog && !cancelRequested) {
+        if (dialog->WasCancelled())
+            cancelRequested = true;
+        else if (total > 0)
+            update();
+    }
     return cancelRequested;
 }

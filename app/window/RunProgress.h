@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include <wx/progdlg.h>
 #include <wx/stopwatch.h>
@@ -11,8 +12,11 @@
 // The progress dialog of a batch run in the window: the file being converted, files
 // done of files listed and a Cancel button. It appears only once the run has taken
 // longer than `delay` milliseconds, so that a small run does not flash a dialog.
-// Each update lets the toolkit repaint the windows and hear the Cancel button and a
-// close request of the main window; the run itself stays on the GUI thread.
+// The dialog is updated at most once every `updateInterval` milliseconds, not once a
+// file: an update repaints it, which costs more than converting a small file. Each
+// update lets the toolkit repaint the windows and hear the Cancel button and a close
+// request of the main window; between two, the question whether to stop reads only
+// what the last one heard. The run itself stays on the GUI thread.
 class RunProgress final : public BatchObserver {
 public:
     RunProgress(wxWindow* parent, long delay);
@@ -30,13 +34,25 @@ public:
     void close() { dialog.reset(); }
     bool shown() const { return dialog != nullptr; }
 
+    static constexpr long updateInterval = 50;
+
 private:
+    // Shows the file started last, once the delay has passed and at most once an
+    // interval; the toolkit is heard then.
+    void update();
+
     wxWindow* parent;
     long delay;
     wxStopWatch watch;
+    long lastUpdate = 0; // when the dialog was updated last, on `watch`
     // The toolkit's own dialog everywhere: Windows' native one (a task dialog) shows
     // a "details" button that Wine clips, and the window is the same on every system.
     std::unique_ptr<wxGenericProgressDialog> dialog;
+    // The file started last, as the next update shows it.
+    std::string source;
+    size_t index = 0;
+    size_t total = 0;
+    bool allListed = false;
     int done = 0; // files done, as the dialog shows them
     bool cancelRequested = false;
 };
