@@ -9,17 +9,18 @@
 ColNameTable::Repeat ColNameTable::enter(const std::string& file,
                                          const std::vector<std::string>& names)
 {
-    auto known = fileIndex.emplace(file, uint32_t(files.size()));
-    uint32_t index = known.first->second;
-    if (known.second)
-        files.push_back(&known.first->first);
-    else
-        forget(index);
+    const uint32_t index = uint32_t(files.size());
+    auto known = fileIndex.emplace(file, index);
+    if (!known.second) {
+        files[known.first->second] = nullptr;
+        known.first->second = index;
+    }
+    files.push_back(&known.first->first);
 
     Repeat repeat;
     for (const std::string& name : names) {
         uint32_t& owner = ownerOf(nameHash(name));
-        if (owner != noFile && owner != index && repeat.count++ == 0) {
+        if (owner != noFile && owner != index && files[owner] && repeat.count++ == 0) {
             repeat.firstModel = name;
             repeat.otherFile = *files[owner];
         }
@@ -52,8 +53,9 @@ void ColNameTable::resize(size_t slots)
     std::vector<Owner> earlier(slots);
     earlier.swap(owners);
     ownerCount = 0;
+    // Names of no file any more are left out.
     for (const Owner& owner : earlier)
-        if (owner.file != noFile)
+        if (owner.file != noFile && files[owner.file])
             ownerOf(uint64_t(owner.hashHigh) << 32 | owner.hashLow) = owner.file;
 }
 
@@ -66,16 +68,6 @@ uint64_t ColNameTable::nameHash(const std::string& name)
         hash *= 0x100000001b3ull;
     }
     return hash;
-}
-
-void ColNameTable::forget(uint32_t file)
-{
-    // Only when an output is written a second time in one run: rare, so building the
-    // table again without the file's names is cheap enough.
-    for (Owner& owner : owners)
-        if (owner.file == file)
-            owner.file = noFile;
-    resize(owners.size());
 }
 
 CheckNotice ColNameTable::notice(const Repeat& repeat)

@@ -39,15 +39,17 @@ private:
     };
     static constexpr uint32_t noFile = UINT32_MAX;
 
-    void forget(uint32_t file);
     static uint64_t nameHash(const std::string& name);
     // The file that holds the name of `hash` last: the slot's `file`, which is noFile
     // when the name is new (the caller sets it).
     uint32_t& ownerOf(uint64_t hash);
     void resize(size_t slots);
 
+    // A file entered again takes a new index, and its earlier index holds nullptr:
+    // the names still owned by it count as owned by no file, so that the table
+    // need not be built again without them.
     std::unordered_map<std::string, uint32_t> fileIndex; // file -> its index
-    std::vector<const std::string*> files;              // by index: the keys of fileIndex
+    std::vector<const std::string*> files; // by index: the keys of fileIndex, or nullptr
     // Open addressing with linear probing, at most three quarters full: a node per
     // name would take 40 bytes.
     std::vector<Owner> owners;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -810,6 +811,55 @@ TEST(ColNameTableTest, KeepsEveryNameOfALargeRun)
     EXPECT_EQ(table.enter("later.col", {"f7_m4"}).count, 0u);
     EXPECT_EQ(table.enter("last.col", {"f7_m3", "f8_m0"}).count, 2u);
     EXPECT_EQ(table.enter("again.col", {"f7_m3"}).otherFile, "last.col");
+}
+
+// Outputs written again and again, as a tree with several sources per folder gives
+// them, across the table's growth: every repeat is the one a plain table of the
+// names each file holds now finds, with the same first model and earlier file.
+TEST(ColNameTableTest, FilesWrittenAgainGiveTheRepeatsOfTheirLastVersionOnly)
+{
+    ColNameTable table;
+    std::map<std::string, std::vector<std::string>> held; // file -> its names, lower case
+    std::map<std::string, std::string> ownerOf;           // name -> the file entered last
+    uint32_t state = 12345;
+    auto next = [&](uint32_t below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % below;
+    };
+    size_t repeats = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const std::string file = "o" + std::to_string(next(300)) + ".col";
+        std::vector<std::string> names;
+        for (uint32_t n = next(6); n > 0; --n)
+            names.push_back((next(2) ? "N" : "n") + std::to_string(next(900)));
+        // The plain table: the file's earlier names go, then its new ones are entered.
+        for (const std::string& name : held[file]) {
+            auto owner = ownerOf.find(name);
+            if (owner != ownerOf.end() && owner->second == file)
+                ownerOf.erase(owner);
+        }
+        ColNameTable::Repeat expected;
+        for (const std::string& name : names) {
+            std::string lower = ColModelChecks::lowerCase(name);
+            auto owner = ownerOf.find(lower);
+            if (owner != ownerOf.end() && owner->second != file && expected.count++ == 0) {
+                expected.firstModel = name;
+                expected.otherFile = owner->second;
+            }
+            ownerOf[lower] = file;
+        }
+        held[file].clear();
+        for (const std::string& name : names)
+            held[file].push_back(ColModelChecks::lowerCase(name));
+
+        ColNameTable::Repeat repeat = table.enter(file, names);
+        ASSERT_EQ(repeat.count, expected.count) << "step " << step;
+        ASSERT_EQ(repeat.firstModel, expected.firstModel) << "step " << step;
+        ASSERT_EQ(repeat.otherFile, expected.otherFile) << "step " << step;
+        repeats += repeat.count;
+    }
+    // The sequence meets repeats often enough to mean something.
+    EXPECT_GT(repeats, 1000u);
 }
 
 } // namespace
