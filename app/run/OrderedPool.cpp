@@ -7,10 +7,19 @@
 #include <system_error>
 #include <thread>
 
-unsigned OrderedPool::defaultJobs()
+unsigned OrderedPool::jobsForMask(const void* mask, size_t size)
 {
-    unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores, 1u, 8u);
+    const auto* bytes = static_cast<const unsigned char*>(mask);
+    unsigned cpus = 0;
+    for (size_t i = 0; i < size; ++i)
+        for (unsigned byte = bytes[i]; byte != 0; byte &= byte - 1)
+            ++cpus;
+    return std::clamp(cpus, 1u, 8u);
+}
+
+unsigned OrderedPool::jobsForCores()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
 void OrderedPool::runOnCallingThread(size_t count, const Slots& slots)

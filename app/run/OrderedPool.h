@@ -47,9 +47,17 @@ public:
         return alone ? 1 : workers == 1 ? inFlightAlone : size_t(workers) * inFlightPerWorker;
     }
 
-    // The number of cores, at most 8 (beyond that the disk, not the conversion,
-    // sets the pace); 1 when the system does not tell.
+    // The CPUs the process may run on (its affinity mask), at most 8 (beyond that
+    // the disk, not the conversion, sets the pace): a process kept to 7 cores of 15
+    // gets 7 workers, not 8 that share them with the listing and the calling
+    // thread. Each system's file asks for the mask; the number of cores where it
+    // cannot, 1 when nothing tells.
     static unsigned defaultJobs();
+    // The default jobs of a process whose mask, as the system gives it, is the
+    // `size` bytes at `mask`: one job for each bit set, from 1 to 8.
+    static unsigned jobsForMask(const void* mask, size_t size);
+    // The default jobs where the system gives no mask.
+    static unsigned jobsForCores();
 
     // Runs jobs 0 to count - 1.
     // - `work(i)` runs on a worker and returns job i's result (any movable type); an

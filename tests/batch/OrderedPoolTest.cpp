@@ -11,6 +11,10 @@
 
 #include "app/run/OrderedPool.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace {
 
 // A result that counts its live copies and the ones destroyed without having been
@@ -242,11 +246,56 @@ TEST(OrderedPoolTest, RunsJobsSideBySide)
     EXPECT_TRUE(sawSecond);
 }
 
-TEST(OrderedPoolTest, DefaultJobsAreTheCoresUpToEight)
+// One job for each CPU the mask allows, wherever its bits lie, from 1 to 8.
+TEST(OrderedPoolTest, DefaultJobsAreTheCpusOfTheMaskUpToEight)
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    EXPECT_EQ(OrderedPool::defaultJobs(), cores == 0 ? 1 : std::min(cores, 8u));
+    struct Case {
+        std::vector<unsigned char> mask;
+        unsigned jobs;
+    };
+    const Case cases[] = {
+        {{}, 1u},
+        {{0x00, 0x00}, 1u},
+        {{0x01}, 1u},
+        {{0x00, 0x7f}, 7u},        // cores 8 to 14 of 15
+        {{0xff, 0x7f}, 8u},        // all 15
+        {{0x55, 0x00, 0x00, 0x81}, 6u},
+        {std::vector<unsigned char>(128, 0xff), 8u}, // 1024 CPUs
+        {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80}, 1u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OrderedPool::jobsForMask(c.mask.data(), c.mask.size()), c.jobs)
+            << c.mask.size() << " bytes";
 }
+
+#ifdef __linux__
+// The process's own mask, not the machine's cores: what taskset or a container
+// allows.
+TEST(OrderedPoolTest, DefaultJobsFollowTheProcessAffinity)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(OrderedPool::defaultJobs(),
+              std::clamp(unsigned(CPU_COUNT(&allowed)), 1u, 8u));
+    // The mask asked for is the calling thread's, as under taskset: kept to two of
+    // its CPUs, it gets two jobs.
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    int kept = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &two);
+            ++kept;
+        }
+    if (kept < 2)
+        GTEST_SKIP() << "one CPU only";
+    ASSERT_EQ(::sched_setaffinity(0, sizeof two, &two), 0);
+    const unsigned jobs = OrderedPool::defaultJobs();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(jobs, 2u);
+}
+#endif
 
 // No jobs asked for counts as one: the calling thread does them all, in order.
 TEST(OrderedPoolTest, ZeroJobsRunOnTheCallingThread)
