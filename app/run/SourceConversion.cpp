@@ -30,6 +30,12 @@ SourceConversion::SourceConversion(const RunSettings& runSettings,
 ConvertedFile SourceConversion::convert(const BatchJob& job) const
 {
     committed.close();
+    struct Busy {
+        std::atomic<unsigned>& converting;
+        unsigned count;
+        explicit Busy(std::atomic<unsigned>& shared) : converting(shared), count(++shared) {}
+        ~Busy() { --converting; }
+    } busy(converting);
     ConvertedFile result;
     // Lives into the handler below: a write it made first may be the failure.
     std::unique_ptr<LargeFilePipeline> pipeline;
@@ -49,7 +55,10 @@ ConvertedFile SourceConversion::convert(const BatchJob& job) const
         result.stream = std::make_unique<RsFileOutStream>(
             result.outputFile->handle(),
             large ? RsFileStream::largeOutBufferSize : RsFileStream::adoptedOutBufferSize);
-        if (settings.loneWorker && large) {
+        // A large source goes through the pipeline where cores are to spare: on a
+        // lone worker, or where at most half the workers convert (a lone huge
+        // source, the last files of a run).
+        if (large && (settings.loneWorker || busy.count * 2 <= settings.workers)) {
             try {
                 pipeline =
                     std::make_unique<LargeFilePipeline>(reader, *result.stream, *result.outputFile);
@@ -88,17 +97,16 @@ ConvertedFile SourceConversion::convert(const BatchJob& job) const
             result.checks.check(model, writer.stored());
             ++result.models;
         }
-        if (settings.loneWorker) {
-            // The calling thread waits for the lone worker: it makes the last write
-            // of the output (all of a small one, which the stream's buffer holds)
-            // before naming it. A large output's writes end there too, so that the
-            // worker starts the next file while they are made.
-            if (pipeline) {
-                pipeline->endReading();
-                pipeline->endWrites();
-            }
-            result.flushAtCommit = true;
+        // The calling thread waits for a lone worker: it makes the last write of the
+        // output (all of a small one, which the stream's buffer holds) before naming
+        // it. A pipeline's writes end there too, so that the worker starts the next
+        // file while they are made.
+        if (pipeline) {
+            pipeline->endReading();
+            pipeline->endWrites();
         }
+        if (settings.loneWorker || pipeline)
+            result.flushAtCommit = true;
         result.bytesWritten = writer.bytesWritten();
         if (!result.flushAtCommit)
             sendToDisk(result);

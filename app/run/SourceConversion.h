@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -48,7 +49,8 @@ struct ConvertedFile {
 // Converts one source into one output that has no name of its own yet: opens the
 // source (only if it is still the file listed), reads every model, converts it,
 // writes it as a COL2 entry and runs the game checks over what was stored. Runs on
-// any thread and touches nothing shared but the sources.
+// any thread and touches nothing shared but the sources and the count of the
+// conversions under way.
 class SourceConversion {
 public:
     SourceConversion(const RunSettings& settings, const ConversionOptions& options,
@@ -71,4 +73,5 @@ private:
     const OutputFolder& outputFolder;
     OutputSync& outputSync;
     CommittedOutputs& committed;
+    mutable std::atomic<unsigned> converting{0}; // conversions under way, on any thread
 };
