@@ -241,7 +241,7 @@ void appendRunsInOrder(std::vector<FaceGroup>& groups, std::vector<RunBox>& boxe
             const ColFace& face = faces[i];
             const uint32_t highest = std::max(face.a, std::max(face.b, face.c));
             __m128 a, b, c;
-            if (highest + 1 < vertexCount) {
+            if (vertexCount > 0 && highest < vertexCount - 1) {
                 a = load(face.a), b = load(face.b), c = load(face.c);
             } else if (highest < vertexCount) {
                 a = loadLast(face.a), b = loadLast(face.b), c = loadLast(face.c);

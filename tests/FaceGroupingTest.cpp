@@ -198,4 +198,25 @@ TEST(FaceGroupingTest, SmallModelsAndMissingVerticesGetNone)
     }
 }
 
+// An index as large as the format's field allows (the source's faces are 32-bit)
+// leaves the model as it was, whatever its place among the faces.
+TEST(FaceGroupingTest, IndexPastEveryVertexLeavesTheModelAsItWas)
+{
+    for (uint32_t badFace : {0u, 200u, 3000u}) {
+        SCOPED_TRACE(badFace);
+        ColModel model;
+        const SourceModel grid = terrainGrid("grid", 60, 0.5f);
+        model.vertices.allocateForOverwrite(uint32_t(grid.vertices.size()));
+        for (size_t i = 0; i < grid.vertices.size(); ++i)
+            model.vertices.data[i] = Vertex{grid.vertices[i].x, grid.vertices[i].z, grid.vertices[i].y};
+        model.faces.allocateForOverwrite(uint32_t(grid.faces.size()));
+        for (size_t i = 0; i < grid.faces.size(); ++i)
+            model.faces.data[i] = ColFace{grid.faces[i].a, grid.faces[i].b, grid.faces[i].c, {}};
+        model.faces.data[badFace].b = 0xFFFFFFFFu;
+        EXPECT_FALSE(FaceGrouping::groupFaces(model));
+        EXPECT_EQ(model.faceGroups.count, 0u);
+        EXPECT_EQ(model.faces.data[badFace].b, 0xFFFFFFFFu);
+    }
+}
+
 } // namespace
