@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "ColModelChecks.h"
@@ -9,24 +10,70 @@
 ColNameTable::Repeat ColNameTable::enter(const std::string& file,
                                          const std::vector<std::string>& names)
 {
-    const uint32_t index = uint32_t(files.size());
-    auto known = fileIndex.emplace(file, index);
-    if (!known.second) {
-        files[known.first->second] = nullptr;
-        known.first->second = index;
+    const uint32_t index = uint32_t(fileStart.size());
+    uint32_t& slot = slotOfFile(file.c_str(), file.size(), fileHash(file.c_str(), file.size()));
+    if (slot == noFile) {
+        fileStart.push_back(uint32_t(fileNames.size()));
+        fileNames.append(file.c_str(), file.size() + 1);
+        ++fileCount;
+    } else {
+        const uint32_t name = fileStart[slot];
+        fileStart[slot] = noFile;
+        fileStart.push_back(name);
     }
-    files.push_back(&known.first->first);
+    slot = index;
 
     Repeat repeat;
     for (const std::string& name : names) {
         uint32_t& owner = ownerOf(nameHash(name));
-        if (owner != noFile && owner != index && files[owner] && repeat.count++ == 0) {
+        if (owner != noFile && owner != index && live(owner) && repeat.count++ == 0) {
             repeat.firstModel = name;
-            repeat.otherFile = *files[owner];
+            repeat.otherFile = fileName(owner);
         }
         owner = index;
     }
     return repeat;
+}
+
+uint64_t ColNameTable::fileHash(const char* file, size_t length)
+{
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < length; ++i) {
+        hash ^= static_cast<unsigned char>(file[i]);
+        hash *= 0x100000001b3ull;
+    }
+    return hash ^ hash >> 29;
+}
+
+uint32_t& ColNameTable::slotOfFile(const char* file, size_t length, uint64_t hash)
+{
+    if ((fileCount + 1) * 4 > fileSlots.size() * 3)
+        resizeFiles(fileSlots.empty() ? 256 : fileSlots.size() * 2);
+    const size_t mask = fileSlots.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        uint32_t& index = fileSlots[slot];
+        if (index == noFile)
+            return index;
+        const char* name = fileName(index);
+        if (std::strlen(name) == length && std::memcmp(name, file, length) == 0)
+            return index;
+    }
+}
+
+void ColNameTable::resizeFiles(size_t slots)
+{
+    std::vector<uint32_t> earlier(slots, noFile);
+    earlier.swap(fileSlots);
+    const size_t mask = fileSlots.size() - 1;
+    for (uint32_t index : earlier) {
+        if (index == noFile)
+            continue;
+        const char* name = fileName(index);
+        size_t slot = fileHash(name, std::strlen(name)) & mask;
+        while (fileSlots[slot] != noFile)
+            slot = (slot + 1) & mask;
+        fileSlots[slot] = index;
+    }
 }
 
 uint32_t& ColNameTable::ownerOf(uint64_t hash)
@@ -55,7 +102,7 @@ void ColNameTable::resize(size_t slots)
     ownerCount = 0;
     // Names of no file any more are left out.
     for (const Owner& owner : earlier)
-        if (owner.file != noFile && files[owner.file])
+        if (owner.file != noFile && live(owner.file))
             ownerOf(uint64_t(owner.hashHigh) << 32 | owner.hashLow) = owner.file;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "CheckNotice.h"
@@ -11,8 +10,8 @@
 // letter case, each with the file that holds it last: the game keeps only the entry
 // loaded last of each name, whichever file it came from. A few bytes per name: a
 // name is kept as a 64-bit hash of its lower-cased text (two different names of one
-// run share a hash with a chance of about 1 in 10^9 at 200,000 names), each file
-// once, found by a hash table.
+// run share a hash with a chance of about 1 in 10^9 at 200,000 names), each file's
+// name once, in one block of text, both found by hash tables of open addressing.
 class ColNameTable {
 public:
     // What `enter` found: names of the file that an earlier file holds too.
@@ -44,12 +43,20 @@ private:
     // when the name is new (the caller sets it).
     uint32_t& ownerOf(uint64_t hash);
     void resize(size_t slots);
+    // The slot of `fileSlots` for the file named `file` (noFile in it: a new file).
+    uint32_t& slotOfFile(const char* file, size_t length, uint64_t hash);
+    void resizeFiles(size_t slots);
+    static uint64_t fileHash(const char* file, size_t length);
+    bool live(uint32_t file) const { return fileStart[file] != noFile; }
+    const char* fileName(uint32_t file) const { return fileNames.data() + fileStart[file]; }
 
-    // A file entered again takes a new index, and its earlier index holds nullptr:
-    // the names still owned by it count as owned by no file, so that the table
-    // need not be built again without them.
-    std::unordered_map<std::string, uint32_t> fileIndex; // file -> its index
-    std::vector<const std::string*> files; // by index: the keys of fileIndex, or nullptr
+    // Every file entered takes a new index, also a file entered again: its earlier
+    // index is then no file (noFile in fileStart), and the names still owned by it
+    // count as owned by none, so that the table need not be built again without them.
+    std::string fileNames;            // each file's name once, ended by a zero byte
+    std::vector<uint32_t> fileStart;  // by index: where its name starts, or noFile
+    std::vector<uint32_t> fileSlots;  // the index of each file name entered, by its hash
+    size_t fileCount = 0;
     // Open addressing with linear probing, at most three quarters full: a node per
     // name would take 40 bytes.
     std::vector<Owner> owners;

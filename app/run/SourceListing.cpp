@@ -145,4 +145,9 @@ void SourceListing::walk(std::vector<Folder>& stack)
             stack.back().links = std::move(links);
         }
     }
+    // The walk is over: what it kept about the folders it entered goes now, while
+    // the files listed are still being converted.
+    decltype(entries)().swap(entries);
+    decltype(above)().swap(above);
+    decltype(folderLinks)().swap(folderLinks);
 }
