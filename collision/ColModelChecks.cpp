@@ -503,6 +503,6 @@ CheckNotice ColModelChecks::interiorSlotNotice(const std::string& baseName)
                   "file slot: it loads its collision only inside interiors, never outdoors",
                   shownName(baseName).c_str());
     notice.text = line;
-    notice.topic = "outputs the game loads only inside interiors";
+    notice.topic = "names the game loads only inside interiors";
     return notice;
 }

@@ -296,7 +296,7 @@ TEST(ColModelChecksTest, InteriorSlotNamesAreTold)
                                      "\" is one the game registers as an interior's collision "
                                      "file slot: it loads its collision only inside interiors, "
                                      "never outdoors");
-        EXPECT_EQ(notice.topic, "outputs the game loads only inside interiors");
+        EXPECT_EQ(notice.topic, "names the game loads only inside interiors");
     }
     for (const char* name : {"props3", "myprops", "Props", "int_l", "gen_int6", "harbour"})
         EXPECT_TRUE(ColModelChecks::interiorSlotNotice(name).empty()) << name;

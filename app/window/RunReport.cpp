@@ -373,7 +373,7 @@ wxString RunReport::remedy(const ReportRow& row)
         {"faces too dense for vehicles",
          "Simplify the mesh there in the source (fewer, larger faces)."},
         {"models too large for the camera's tests", "Split the model in the source."},
-        {"outputs the game loads only inside interiors",
+        {"names the game loads only inside interiors",
          "Rename the level's folder (the output is named after it)."},
         {"faces in no face group",
          "Regroup the model in its editor, or convert it again with this tool."},
