@@ -34,6 +34,19 @@ void throwOutputsNotOnDisk(const char* folder, const char* reason)
     throw RsString("failed to write the outputs in %s to the disk: %s", 128, folder, reason);
 }
 
+void throwDeviceNamedOutput(const char* path, const char* device)
+{
+    throw RsString("the output %s cannot be created: Windows keeps the name %s for a device",
+                   128, path, device);
+}
+
+void throwOutputNameEndingInDotOrSpace(const char* path)
+{
+    throw RsString("the output %s cannot be created: Windows drops the dots and spaces at the "
+                   "end of a name",
+                   128, path);
+}
+
 wxString tooFewDescriptors(unsigned needed)
 {
     return wxString::Format(_("too few file descriptors: the run needs %u more than are open; "

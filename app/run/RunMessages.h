@@ -29,6 +29,11 @@ namespace RunMessages {
 // "failed to write %s to the disk: REASON": one output's writeback or flush.
 [[noreturn]] void throwDiskWriteFailure(const char* path, const char* reason,
                                         RsShortage shortage);
+// "the output %s cannot be created: Windows keeps the name %s for a device" (LPT1.col,
+// CON.txt.col), and "the output %s cannot be created: Windows drops the dots and
+// spaces at the end of a name": output names the system's rules do not take as written.
+[[noreturn]] void throwDeviceNamedOutput(const char* path, const char* device);
+[[noreturn]] void throwOutputNameEndingInDotOrSpace(const char* path);
 // "too few file descriptors: the run needs %u more than are open; nothing was
 // converted": the run as a whole, before it lists anything.
 wxString tooFewDescriptors(unsigned needed);

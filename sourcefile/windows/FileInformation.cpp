@@ -22,12 +22,17 @@ FileId fileIdOf(HANDLE handle)
 
 PathInformation pathInformation(const std::string& path, bool followLinks)
 {
+    return pathInformation(wideName(path), followLinks);
+}
+
+PathInformation pathInformation(const std::wstring& name, bool followLinks)
+{
     PathInformation result;
     // Backup semantics opens folders too; no access right is asked for, so that a file
     // open elsewhere without sharing can still be examined. Without
     // FILE_FLAG_OPEN_REPARSE_POINT a junction or symbolic link is followed.
     DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    HANDLE handle = ::CreateFileW(wideName(path).c_str(), 0,
+    HANDLE handle = ::CreateFileW(name.c_str(), 0,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {

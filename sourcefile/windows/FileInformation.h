@@ -22,6 +22,8 @@ struct PathInformation {
     FileId id;
 };
 PathInformation pathInformation(const std::string& path, bool followLinks = true);
+// The same for a name as the file functions take it (literalName, WideName.h).
+PathInformation pathInformation(const std::wstring& name, bool followLinks = true);
 
 // The system's text for an error code, without its closing full stop and line end.
 std::string systemMessage(DWORD error);

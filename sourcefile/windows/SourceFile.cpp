@@ -15,8 +15,11 @@ FILE* openRegularFile(const std::string& path, const FileId* listed, uint64_t& s
 {
     // Opening never waits on Windows: a folder holds no named pipes (they live in
     // their own namespace, \\.\pipe\), and a device name such as CON opens at once.
-    // What is opened must still be a file on a disk, not a device.
-    HANDLE handle = ::CreateFileW(wideName(path).c_str(), GENERIC_READ,
+    // What is opened must still be a file on a disk, not a device. A listed name is
+    // taken as written (a folder may hold "LPT1.col" or "dot."); a name the user gave
+    // is read by the system's own rules, as every program reads it.
+    const std::wstring name = listed ? literalName(path) : wideName(path);
+    HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)

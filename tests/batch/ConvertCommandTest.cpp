@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -839,6 +840,143 @@ TEST(ConvertCommandTest, NamesThatAreNotUtf8Convert)
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(readFile(tree.out("bad\xff.col")).size(), 128u);
+#endif
+}
+
+#ifdef _WIN32
+// `path` (absolute) after "\\?\": the file functions then take each of its names as
+// written, as only a program that asks for it does.
+std::wstring literal(const std::string& path)
+{
+    std::wstring wide = std::filesystem::u8path(path).wstring();
+    std::replace(wide.begin(), wide.end(), L'/', L'\\');
+    return L"\\\\?\\" + wide;
+}
+
+// Writes `bytes` to `relative` ('/' between its names) below the folder `root`,
+// making its folders, each name as written.
+void writeLiterally(const std::string& root, const std::string& relative,
+                    const std::vector<uint8_t>& bytes)
+{
+    std::string path = root;
+    ::CreateDirectoryW(literal(path).c_str(), nullptr);
+    size_t at = 0;
+    for (size_t slash; (slash = relative.find('/', at)) != std::string::npos; at = slash + 1) {
+        path += "\\" + relative.substr(at, slash - at);
+        ::CreateDirectoryW(literal(path).c_str(), nullptr);
+    }
+    path += "\\" + relative.substr(at);
+    HANDLE file = ::CreateFileW(literal(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    bool done = file != INVALID_HANDLE_VALUE &&
+                ::WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
+                written == bytes.size();
+    if (file != INVALID_HANDLE_VALUE)
+        ::CloseHandle(file);
+    if (!done)
+        throw std::runtime_error("cannot write " + path);
+}
+
+// Removes the folder `path` (a literal name) with everything in it, each name as
+// written: the file functions could not remove "dot." or "CON" by their plain names.
+void removeLiterally(const std::wstring& path)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                removeLiterally(path + L"\\" + name);
+            else
+                ::DeleteFileW((path + L"\\" + name).c_str());
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+    }
+    ::RemoveDirectoryW(path.c_str());
+}
+#endif
+
+// Names that Windows's own path rules take for others: "dot." for "dot", a folder or
+// file named like a device (LPT1, CON, NUL, also with an extension) for that device.
+// Every source below them is reached and converts, unless its folder names its output
+// after a device: that output fails, naming it, and the run with it. Nothing is left
+// out unsaid.
+TEST(ConvertCommandTest, NamesWindowsTakesForOthersAreReachedOrTold)
+{
+#ifndef _WIN32
+    GTEST_SKIP() << "the names Windows keeps for devices or cuts short are ordinary names here";
+#else
+    struct Case {
+        const char* source; // below the levels folder
+        const char* output;
+        const char* device; // that Windows takes the output's name for, or none
+    } cases[] = {
+        {"dot./x.col", "dot..col", nullptr},
+        {"space /x.col", "space .col", nullptr},
+        {"x.../x.col", "x....col", nullptr},
+        {"A/LPT1.col", "A.col", nullptr},
+        {"LPT1/x.col", "LPT1.col", "LPT1"},
+        {"CON/x.col", "CON.col", "CON"},
+        {"aux/x.col", "aux.col", "aux"},
+        {"NUL/x.col", "NUL.col", "NUL"},
+        {"com1/x.col", "com1.col", "com1"},
+        // By Wine's rules (and those of Windows before 11) the extension does not matter.
+        {"CON.txt/x.col", "CON.txt.col", "CON"},
+        {"conin$/x.col", "conin$.col", "conin$"},
+    };
+    Levels tree;
+    struct Removal {
+        std::wstring folder;
+        ~Removal() { removeLiterally(folder); }
+    } removal{literal(tree.levels)};
+    std::vector<std::string> expectedNames;
+    for (const Case& c : cases) {
+        // A name of its own in each: no output repeats another's.
+        writeLiterally(tree.levels, c.source,
+                       sourceFile({cleanModel("m" + std::to_string(expectedNames.size()))}));
+        expectedNames.push_back(std::string(c.source).substr(0, std::string(c.source).find('/')));
+    }
+    std::sort(expectedNames.begin(), expectedNames.end());
+    expectedNames.erase(std::unique(expectedNames.begin(), expectedNames.end()),
+                        expectedNames.end());
+    // The tree holds the very names: "dot." and not "dot".
+    ASSERT_EQ(folderEntries(tree.levels), expectedNames);
+
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        Result result = runConvert({"--keep-going", "--jobs", jobs, tree.levels, tree.output});
+        EXPECT_EQ(result.status, 1);
+        std::vector<std::string> outputs;
+        size_t failed = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.source);
+            if (!c.device) {
+                outputs.push_back(c.output);
+                EXPECT_EQ(readFile(tree.out(c.output)).size(), 128u);
+                continue;
+            }
+            ++failed;
+            EXPECT_NE(result.err.find(tree.level(c.source) + ": the output " + tree.out(c.output) +
+                                      " cannot be created: Windows keeps the name " + c.device +
+                                      " for a device\n"),
+                      std::string::npos)
+                << result.err;
+        }
+        EXPECT_EQ(size_t(std::count(result.err.begin(), result.err.end(), '\n')), failed)
+            << result.err;
+        EXPECT_EQ(result.out.rfind("4 files converted, 7 failed, 4 models", 0), 0u) << result.out;
+        std::sort(outputs.begin(), outputs.end());
+        EXPECT_EQ(folderEntries(tree.output), outputs);
+        for (const std::string& name : folderEntries(tree.output))
+            std::filesystem::remove(tree.out(name));
+    }
+
+    removeLiterally(literal(tree.levels));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(tree.levels)));
 #endif
 }
 

@@ -36,6 +36,6 @@ void useUtf8FileNames()
 
 bool isFolder(const std::string& path)
 {
-    DWORD attributes = ::GetFileAttributesW(wideName(path).c_str());
+    DWORD attributes = ::GetFileAttributesW(literalName(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

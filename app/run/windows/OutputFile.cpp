@@ -27,7 +27,10 @@
 // step; rename over an existing file by name (`rename`) fails on Windows, and
 // ReplaceFileW fails under Wine. Windows has no permission bits like POSIX modes: a
 // replaced output passes on nothing, and an earlier output marked read-only is not
-// replaced (the commit fails naming it, under Wine too).
+// replaced (the commit fails naming it, under Wine too). Every path goes to the system
+// in its literal form (literalName), and an output name that the system's own rules
+// would take for something else (a device, a name without its closing dots) is refused
+// before anything is written.
 
 namespace {
 
@@ -58,20 +61,10 @@ bool markForDeletion(HANDLE handle, bool deleteFile)
                                         sizeof disposition) != 0;
 }
 
-// Renames the file through its handle to `name`, over a file of that name when
-// `replace` is set.
-bool renameTo(HANDLE handle, const std::wstring& name, bool replace)
+// Renames the file through its handle to `target` (a full path: a bare name would
+// stay in the folder), over a file of that name when `replace` is set.
+bool renameTo(HANDLE handle, const std::wstring& target, bool replace)
 {
-    // Renaming through a handle takes a full path (a bare name stays in the folder).
-    std::wstring target(MAX_PATH, L'\0');
-    DWORD length = ::GetFullPathNameW(name.c_str(), DWORD(target.size()), &target[0], nullptr);
-    if (length >= target.size()) {
-        target.resize(length);
-        length = ::GetFullPathNameW(name.c_str(), DWORD(target.size()), &target[0], nullptr);
-    }
-    if (length == 0 || length >= target.size())
-        return false;
-    target.resize(length);
     // FILE_RENAME_INFO ends in the new name; the structure is allocated with room for it.
     std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
     FILE_RENAME_INFO* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
@@ -133,6 +126,21 @@ bool olderThanADay(const FILETIME& written)
     return ticks(now) > ticks(written) + day;
 }
 
+// Programs on Windows could neither open nor remove a file whose name the system's
+// rules take for something else: a device's name, whatever its extension (LPT1.col,
+// CON.txt.col), or one ending in dots or spaces, which the rules drop. Such an output
+// fails, naming it.
+void refuseNameTakenOtherwise(const std::string& path)
+{
+    size_t separator = path.find_last_of("\\/");
+    const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+    if (!name.empty() && (name.back() == '.' || name.back() == ' '))
+        RunMessages::throwOutputNameEndingInDotOrSpace(path.c_str());
+    const std::wstring full = fullPathName(wideName(name));
+    if (full.size() > 4 && full.compare(0, 4, L"\\\\.\\") == 0)
+        RunMessages::throwDeviceNamedOutput(path.c_str(), narrowName(full.substr(4)).c_str());
+}
+
 } // namespace
 
 const bool OutputFile::replaceableWhileOpen = false;
@@ -152,6 +160,7 @@ OutputFile::OutputFile(const OutputFolder&, const std::string&, const std::strin
 
 OutputFile::OutputFile(const std::string& path, Kind kind) : finalPath(path)
 {
+    refuseNameTakenOtherwise(finalPath);
     openTemporary();
     // Marked for deletion, the file has no future under its temporary name: nothing
     // is left behind whatever happens before `commit`.
@@ -173,7 +182,7 @@ void OutputFile::openTemporary()
     DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
         temporaryPath = makeTemporaryName();
-        handle = ::CreateFileW(wideName(temporaryPath).c_str(), GENERIC_WRITE | DELETE, 0,
+        handle = ::CreateFileW(literalName(temporaryPath).c_str(), GENERIC_WRITE | DELETE, 0,
                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         error = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
         if (handle == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS)
@@ -200,7 +209,7 @@ void OutputFile::openTemporary()
 
 void OutputFile::removeTemporary()
 {
-    ::DeleteFileW(wideName(temporaryPath).c_str());
+    ::DeleteFileW(literalName(temporaryPath).c_str());
 }
 
 OutputFile::~OutputFile()
@@ -214,7 +223,7 @@ OutputFile::~OutputFile()
 bool OutputFile::finalNameTaken(FileId& id) const
 {
     // A link at the final name is the file replaced, not what it leads to.
-    PathInformation information = pathInformation(finalPath, false);
+    PathInformation information = pathInformation(literalName(finalPath), false);
     finalNameLink = information.found && information.link;
     if (!information.found)
         return false;
@@ -245,7 +254,7 @@ void OutputFile::startWriteback()
 
 bool OutputFile::commitToFreeName()
 {
-    committed = nameFile(handleOf(file), temporaryPath.empty(), wideName(finalPath), false) == 0;
+    committed = nameFile(handleOf(file), temporaryPath.empty(), literalName(finalPath), false) == 0;
     return committed;
 }
 
@@ -255,10 +264,10 @@ void OutputFile::commit()
     // Unix permissions, which a rename ignores, and other file system layers may as
     // well. Asked first, a read-only earlier output is never replaced, wherever the
     // program runs (an attribute that cannot be read leaves the refusal to the rename).
-    DWORD attributes = ::GetFileAttributesW(wideName(finalPath).c_str());
+    DWORD attributes = ::GetFileAttributesW(literalName(finalPath).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         throwReplaceFailure(finalPath, ERROR_ACCESS_DENIED);
-    DWORD error = nameFile(handleOf(file), temporaryPath.empty(), wideName(finalPath), true);
+    DWORD error = nameFile(handleOf(file), temporaryPath.empty(), literalName(finalPath), true);
     if (error)
         throwReplaceFailure(finalPath, error);
     committed = true;
@@ -270,7 +279,7 @@ void removeAbandonedTemporaries(const std::string& folder)
                              ? folder
                              : folder + "\\";
     WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileExW(wideName(prefix + temporaryPrefix + "*").c_str(),
+    HANDLE search = ::FindFirstFileExW(literalName(prefix + temporaryPrefix + "*").c_str(),
                                        FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE)
         return;
@@ -281,7 +290,7 @@ void removeAbandonedTemporaries(const std::string& folder)
                           (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
         if (owner != 0 && plainFile &&
             (!processRuns(owner) || olderThanADay(found.ftLastWriteTime)))
-            ::DeleteFileW(wideName(prefix + name).c_str());
+            ::DeleteFileW(literalName(prefix + name).c_str());
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
 }

@@ -11,7 +11,10 @@
 
 // File names here are the wide names of the system as UTF-8 bytes (the programs'
 // ANSI code page under their manifest, see WideName.h): every name the system gives
-// converts, and converts back to the very same wide name.
+// converts, and converts back to the very same wide name. Every path goes to the
+// system in its literal form (literalName), so that a folder named "dot.", "space "
+// or LPT1, or a file "LPT1.col", is the entry listed and not "dot", "space" or a
+// device.
 
 namespace {
 
@@ -37,7 +40,7 @@ std::string realName(const std::string& levels)
     if (name != "." && name != ".." && !name.empty() && !isSeparator(name.back()) &&
         name.back() != ':')
         return name;
-    HANDLE handle = ::CreateFileW(wideName(levels).c_str(), 0,
+    HANDLE handle = ::CreateFileW(literalName(levels).c_str(), 0,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
@@ -82,7 +85,7 @@ std::string SourceListing::reasonText(int error)
 
 void SourceListing::leaveOut(const std::string& output)
 {
-    PathInformation information = pathInformation(output);
+    PathInformation information = pathInformation(literalName(output));
     hasOutputFolder = information.found && information.folder;
     if (hasOutputFolder)
         outputFolder = information.id;
@@ -90,7 +93,7 @@ void SourceListing::leaveOut(const std::string& output)
 
 bool SourceListing::list(const std::string& levels)
 {
-    PathInformation information = pathInformation(levels);
+    PathInformation information = pathInformation(literalName(levels));
     if (!information.found || !information.folder)
         return false;
     std::vector<Folder> stack;
@@ -115,7 +118,7 @@ int SourceListing::enter(const std::string& path, const std::string& name, const
     folder.prefix = !path.empty() && isSeparator(path.back()) ? path : path + '\\';
     folder.id = id;
     WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileExW(wideName(folder.prefix + "*").c_str(), FindExInfoBasic,
+    HANDLE search = ::FindFirstFileExW(literalName(folder.prefix + "*").c_str(), FindExInfoBasic,
                                        &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) {
         DWORD error = ::GetLastError();
@@ -139,7 +142,7 @@ int SourceListing::enter(const std::string& path, const std::string& name, const
         if (!source && !maybeFolder)
             continue;
         std::string entryPath = folder.prefix + entryName;
-        PathInformation information = pathInformation(entryPath);
+        PathInformation information = pathInformation(literalName(entryPath));
         Examined examined;
         examined.found = information.found;
         examined.folder = information.folder;
