@@ -281,7 +281,11 @@ BatchRun::Interruption BatchRun::convertFrom(Run& run, size_t first, const RunSe
                 past.pastTheLast = true;
                 return past;
             }
-            return convertingOne.convert(*job);
+            // The last file listed, once the listing has ended, may have the cores to
+            // itself (a lone huge source).
+            bool allListed = false;
+            const bool last = jobs.listedSoFar(allListed) == first + i + 1 && allListed;
+            return convertingOne.convert(*job, last);
         },
         [&](size_t i, ConvertedFile& file) {
             if (file.pastTheLast) {

@@ -11,12 +11,12 @@ class ColModel;
 class OutputFile;
 class RsFileOutStream;
 
-// The pipeline of one large source on a worker with cores to spare (the lone worker
-// of a run at one job, or one of few converting at once): its models are read and
-// converted a few ahead on one thread (ModelReadAhead) and the writes of its output
-// are made on another (WriteBehindStream), while the worker packs, checks and
-// stores. The file system sees the same writes, and the user the same failures, as
-// from the worker alone.
+// The pipeline of one large source on a worker with the cores to itself (the lone
+// worker of a run at one job, or the last file of a run converting alone): its
+// models are read and converted a few ahead on one thread (ModelReadAhead) and the
+// writes of its output are made on another (WriteBehindStream), while the worker
+// packs, checks and stores. The file system sees the same writes, and the user the
+// same failures, as from the worker alone.
 //
 // Sources of `threshold` bytes or more take it; bench/README.md has what it gains.
 class LargeFilePipeline {

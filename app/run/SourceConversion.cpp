@@ -27,7 +27,7 @@ SourceConversion::SourceConversion(const RunSettings& runSettings,
 {
 }
 
-ConvertedFile SourceConversion::convert(const BatchJob& job) const
+ConvertedFile SourceConversion::convert(const BatchJob& job, bool lastListed) const
 {
     committed.close();
     struct Busy {
@@ -55,10 +55,11 @@ ConvertedFile SourceConversion::convert(const BatchJob& job) const
         result.stream = std::make_unique<RsFileOutStream>(
             result.outputFile->handle(),
             large ? RsFileStream::largeOutBufferSize : RsFileStream::adoptedOutBufferSize);
-        // A large source goes through the pipeline where cores are to spare: on a
-        // lone worker, or where at most half the workers convert (a lone huge
-        // source, the last files of a run).
-        if (large && (settings.loneWorker || busy.count * 2 <= settings.workers)) {
+        // A large source goes through the pipeline where it has the cores to itself:
+        // on a lone worker, or as the last file of the run with no other converting
+        // (a lone huge source at any jobs). Not beside other conversions: each
+        // pipeline holds models read ahead and pieces waiting to be written.
+        if (large && (settings.loneWorker || (lastListed && busy.count == 1))) {
             try {
                 pipeline =
                     std::make_unique<LargeFilePipeline>(reader, *result.stream, *result.outputFile);

@@ -57,7 +57,8 @@ public:
                      const OutputFolder& outputFolder, OutputSync& outputSync,
                      CommittedOutputs& committed);
 
-    ConvertedFile convert(const BatchJob& job) const;
+    // `lastListed`: the job is the last of the run, the listing over.
+    ConvertedFile convert(const BatchJob& job, bool lastListed = false) const;
     // The writes a conversion left to the calling thread, made before the output is
     // named: flushed and handed to the disk. Throws RsString.
     void finishWrites(ConvertedFile& file) const;
