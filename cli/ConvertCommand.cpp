@@ -27,7 +27,7 @@
 namespace {
 
 const char usage[] =
-    "usage: wextil-convert [--keep-going] [--dry-run] [--strict] [--jobs N]\n"
+    "usage: wextil-convert [--keep-going] [--dry-run] [--strict] [--jobs N] [--merge]\n"
     "                      [--face-light DAY,NIGHT] [--fit-bounds] [--face-material M]\n"
     "                      [--no-face-groups] [--names FILE | --write-names FILE]\n"
     "                      LEVELS OUTPUT\n"
@@ -37,6 +37,9 @@ const char usage[] =
     "\n"
     "  --keep-going  convert every file it can and report every failure\n"
     "  --dry-run     print each source and the output it would become; write nothing\n"
+    "  --merge       put every source that maps to one output into it, entry after\n"
+    "                entry in listing order (by default the one listed last replaces\n"
+    "                the others)\n"
     "  --strict      end with status 1 when a check finds what the game will do badly\n"
     "                with an output (the outputs are written all the same)\n"
     "  --jobs N      convert N files at a time (1 to 64; default: the number of\n"
@@ -209,6 +212,7 @@ struct Options {
     bool keepGoing = false;
     bool dryRun = false;
     bool strict = false;
+    bool merge = false; // --merge
     unsigned jobs = OrderedPool::defaultJobs();
     ConversionOptions conversion;
     std::string namesPath;      // --names
@@ -405,6 +409,7 @@ int convert(const std::vector<std::string>& paths, const Options& options)
     // Files convert while the listing goes on.
     if (!options.dryRun && run.outputFolderExists()) {
         run.setConversionOptions(options.conversion);
+        run.setMergeOutputs(options.merge);
         BatchSummary summary = run.listAndConvert(options.keepGoing, options.jobs);
         observer.clearProgress();
         if (!run.levelsListed())
@@ -443,10 +448,14 @@ int convert(const std::vector<std::string>& paths, const Options& options)
     const std::vector<SharedOutput> shared = outputsOf(jobs);
     for (const SharedOutput& output : shared)
         if (output.sources > 1)
-            printLine(stdout, wxString::Format(_("%s: %zu sources map to it; the last listed "
-                                                 "wins: %s"),
-                                               jobs[output.last].output(), output.sources,
-                                               jobs[output.last].source()));
+            printLine(stdout, options.merge
+                                  ? wxString::Format(_("%s: %zu sources map to it; all are put "
+                                                       "into it, in listing order"),
+                                                     jobs[output.last].output(), output.sources)
+                                  : wxString::Format(_("%s: %zu sources map to it; the last "
+                                                       "listed wins: %s"),
+                                                     jobs[output.last].output(), output.sources,
+                                                     jobs[output.last].source()));
     printLine(stdout,
               wxString::Format(wxPLURAL("%zu file would be converted", "%zu files would be "
                                                                        "converted",
@@ -480,6 +489,8 @@ int runConvertCommand(int argc, char** argv)
             options.keepGoing = true;
         } else if (!optionsEnded && std::strcmp(argument, "--dry-run") == 0) {
             options.dryRun = true;
+        } else if (!optionsEnded && std::strcmp(argument, "--merge") == 0) {
+            options.merge = true;
         } else if (!optionsEnded && std::strcmp(argument, "--strict") == 0) {
             options.strict = true;
         } else if (!optionsEnded && std::strcmp(argument, "--jobs") == 0) {

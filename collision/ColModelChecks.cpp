@@ -157,6 +157,35 @@ void ColModelChecks::found(Kind kind, const ColModel& model, uint32_t n)
     finding.count += n;
 }
 
+void ColModelChecks::append(const ColModelChecks& later)
+{
+    for (int kind = 0; kind < kindCount; ++kind) {
+        if (kind == repeatedName)
+            continue;
+        Finding& finding = findings[kind];
+        const Finding& more = later.findings[kind];
+        if (more.count == 0)
+            continue;
+        if (finding.count == 0) {
+            finding.firstModel = more.firstModel;
+            finding.where = more.where;
+        }
+        finding.count += more.count;
+        finding.amount = std::max(finding.amount, more.amount);
+        finding.invertedBoxes += more.invertedBoxes;
+        finding.cutNames += more.cutNames;
+    }
+    // A name repeats when any earlier model of the whole file has it.
+    for (const std::string& name : later.modelNames) {
+        modelNames.push_back(name);
+        if (!seenNames.insert(lowerCase(name)).second) {
+            Finding& repeated = findings[repeatedName];
+            if (repeated.count++ == 0)
+                repeated.firstModel = name;
+        }
+    }
+}
+
 void ColModelChecks::checkName(const ColModel& model)
 {
     const size_t nameLength = std::strlen(model.name.c_str());

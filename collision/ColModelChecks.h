@@ -70,6 +70,9 @@ public:
     void check(const ColModel& model, const ColModelScan::StoredGeometry& stored);
 
     const Finding& finding(Kind kind) const { return findings[kind]; }
+    // Adds the models that `later` checked, as if they had been checked here after
+    // this file's own: one file written as the entries of several.
+    void append(const ColModelChecks& later);
     // One notice per kind found, each with its count and first model.
     std::vector<CheckNotice> checkNotices() const;
     // The same as lines of text.

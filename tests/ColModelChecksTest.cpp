@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -184,6 +185,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, ColModelChecksTest, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<Case>& param) {
                              return std::string(param.param.name);
                          });
+
+// The checks of one file written as the entries of several sources, put together
+// with append, find what checking every model in one go finds: wherever the models
+// are split, for every kind of finding (names repeated across the split among them).
+TEST(ColModelChecksTest, AppendedChecksFindWhatOneFileFinds)
+{
+    std::vector<std::unique_ptr<ColModel>> models;
+    for (const Case& c : cases) {
+        if (!c.packedVertices)
+            continue;
+        for (size_t i = 0; i < c.models.size(); ++i) {
+            models.push_back(std::make_unique<ColModel>());
+            makeClean(*models.back(), (std::string(c.name) + std::to_string(i)).c_str());
+            c.models[i](*models.back());
+        }
+    }
+    ColModelChecks whole;
+    for (const auto& model : models)
+        whole.check(*model);
+    ASSERT_GE(whole.notices().size(), 10u);
+    for (size_t split = 0; split <= models.size(); split += 3) {
+        SCOPED_TRACE(split);
+        ColModelChecks first, second;
+        for (size_t i = 0; i < models.size(); ++i)
+            (i < split ? first : second).check(*models[i]);
+        first.append(second);
+        EXPECT_EQ(first.notices(), whole.notices());
+        EXPECT_EQ(first.names(), whole.names());
+    }
+}
 
 TEST(ColModelChecksTest, NoticeGivesTheCountAndTheFirstModel)
 {

@@ -14,6 +14,7 @@
 #include "ListedJobs.h"
 #include "OutputFile.h"
 #include "OutputFindings.h"
+#include "OutputMerge.h"
 #include "OutputSync.h"
 #include "ReplacementRules.h"
 #include "RunMessages.h"
@@ -78,8 +79,9 @@ bool BatchRun::outputFolderExists() const
 }
 
 struct BatchRun::Run {
-    Run(BatchObserver& observer, const std::string& output, bool goOnPastFailures)
-        : outputFolder(output), findings(observer, output), keepGoing(goOnPastFailures)
+    Run(BatchObserver& observer, const std::string& output, bool goOnPastFailures, bool merge)
+        : outputFolder(output), findings(observer, output, merge), keepGoing(goOnPastFailures),
+          merging(merge)
     {
     }
     // Opened once: every output goes into the folder the run started with.
@@ -92,6 +94,7 @@ struct BatchRun::Run {
     CommittedOutputs committed;
     std::unique_ptr<OutputSync> outputSync;
     const bool keepGoing;
+    const bool merging;
     BatchSummary summary;
 };
 
@@ -130,7 +133,7 @@ BatchSummary BatchRun::listAndConvert(bool keepGoing, unsigned workers)
         refused.seconds = secondsSince(start);
         return refused;
     }
-    Run run(observer, output, keepGoing);
+    Run run(observer, output, keepGoing, merging);
     ListedJobs& jobs = run.jobs;
     ListingRecorder recorder(jobs, observer);
     SourceListing listing(recorder);
@@ -238,6 +241,7 @@ void BatchRun::convertListed(Run& run, unsigned workers)
             convertFrom(run, from, alone);
         }
     }
+    run.findings.tellAtEnd(run.jobs);
     // Only a run that converted every file knows that no model has a name.
     if (!summary.stopped && summary.failed == 0)
         reportUnusedRenames(run.renamesUsed);
@@ -340,11 +344,11 @@ BatchRun::Turn BatchRun::deliver(Run& run, size_t index, ConvertedFile& file,
     bool failed = true;
     wxString failure;
     FileId replacedId;
-    bool replaced = false;
+    bool replaced = false, merged = false;
     try {
         if (file.failure)
             std::rethrow_exception(file.failure);
-        replaced = commitFile(run, job, file, convertingOne, replacedId);
+        replaced = commitFile(run, job, file, convertingOne, replacedId, merged);
         failed = false;
     } catch (const ListingUnfinished&) {
         return Turn::awaitListing;
@@ -375,15 +379,19 @@ BatchRun::Turn BatchRun::deliver(Run& run, size_t index, ConvertedFile& file,
         for (size_t i = 0; i < file.changed.renamesUsed.size(); ++i)
             if (file.changed.renamesUsed[i])
                 run.renamesUsed[i] = true;
-        run.findings.tell(job, file);
+        run.findings.tell(job, index, file);
         const ReplacementRules::Output earlier =
             replaced ? run.rules.earlierOutput(replacedId) : ReplacementRules::Output();
-        if (earlier.job != ReplacementRules::none) {
-            run.findings.tellReplaced(job, jobs.at(earlier.job));
+        uint64_t outputModels = file.models;
+        if (merged) {
+            run.findings.merged(earlier.job, index);
+            outputModels += earlier.models;
+        } else if (earlier.job != ReplacementRules::none) {
+            run.findings.tellReplaced(job, jobs.at(earlier.job), earlier.job);
             ++summary.replacedFiles;
             summary.replacedModels += earlier.models;
         }
-        run.rules.written(file.writtenId, index, file.models);
+        run.rules.written(file.writtenId, index, outputModels);
     }
     // A listing that ran short waits for this, and may list the next file then.
     jobs.handedBack(index + 1);
@@ -395,15 +403,26 @@ BatchRun::Turn BatchRun::deliver(Run& run, size_t index, ConvertedFile& file,
 }
 
 bool BatchRun::commitFile(Run& run, const BatchJob& job, ConvertedFile& file,
-                          const SourceConversion& convertingOne, FileId& replacedId)
+                          const SourceConversion& convertingOne, FileId& replacedId,
+                          bool& merged)
 {
     convertingOne.finishWrites(file);
     // Usually the name is free: the file takes it in one step and replaces nothing.
     bool replaced = false;
+    merged = false;
     if (!file.outputFile->commitToFreeName()) {
-        if (!run.rules.sourcesKnown() && convertingOne.settings.mayRedo && !run.jobs.allListed())
-            throw ListingUnfinished();
-        replaced = run.rules.commitOverTaken(run.jobs, job, *file.outputFile, replacedId);
+        // Merging, an earlier output of the run at the name holds the entries of
+        // the sources before; the file's own follow them.
+        if (run.merging && file.outputFile->finalNameTaken(replacedId) &&
+            run.rules.isOutput(replacedId)) {
+            commitMerged(run, job, file, convertingOne, replacedId);
+            merged = replaced = true;
+        } else {
+            if (!run.rules.sourcesKnown() && convertingOne.settings.mayRedo &&
+                !run.jobs.allListed())
+                throw ListingUnfinished();
+            replaced = run.rules.commitOverTaken(run.jobs, job, *file.outputFile, replacedId);
+        }
     }
     // Closed once named: the file stays, and holds no descriptor while later
     // files wait for their turn.
@@ -414,6 +433,23 @@ bool BatchRun::commitFile(Run& run, const BatchJob& job, ConvertedFile& file,
         file.outputFile.reset();
     }
     return replaced;
+}
+
+void BatchRun::commitMerged(Run& run, const BatchJob& job, ConvertedFile& file,
+                            const SourceConversion& convertingOne, const FileId& earlier)
+{
+    const std::string name = job.outputPath.substr(job.outputPath.find_last_of("/\\") + 1);
+    MergedOutput merged = mergeOutputs(run.outputFolder, name, job.outputPath, earlier,
+                                       *file.outputFile, file.bytesWritten);
+    // The file's own output has served: it goes unnamed.
+    file.stream.reset();
+    file.outputFile.reset();
+    if (!merged.file->sendToDisk(merged.bytes, convertingOne.settings.writebackAsWritten))
+        run.outputSync->leftToSync();
+    merged.file->commit();
+    file.writtenId = merged.file->id();
+    file.outputFile = std::move(merged.file);
+    file.stream = std::move(merged.stream);
 }
 
 void BatchRun::reportUnusedRenames(const std::vector<bool>& renamesUsed)

@@ -79,6 +79,10 @@ public:
     // How every model of the next run is converted (the face light, fitting the
     // bounds); the defaults until set.
     void setConversionOptions(const ConversionOptions& options) { conversion = options; }
+    // Whether every source that maps to one output is written into it, entry after
+    // entry in listing order, instead of the later replacing the earlier (the
+    // default). The game checks then go over the whole output, told at the end.
+    void setMergeOutputs(bool merge) { merging = merge; }
 
     // Lists the levels folder as list() does and converts each file as soon as it is
     // listed: the listing goes on in a thread of its own. The window and the
@@ -134,8 +138,14 @@ private:
                  const SourceConversion& convertingOne);
     // Names the output of a file converted completely, on the calling thread; the
     // file an earlier output had the name, when one had. Throws RsString.
+    // Merging, `merged` says that the file took the place of an earlier output of the
+    // run that it holds now, before its own entries.
     bool commitFile(Run& run, const BatchJob& job, ConvertedFile& file,
-                    const SourceConversion& convertingOne, FileId& replacedId);
+                    const SourceConversion& convertingOne, FileId& replacedId, bool& merged);
+    // Puts the earlier output of the run at the file's name and the file's own
+    // entries into one output, named over the earlier. Throws RsString.
+    void commitMerged(Run& run, const BatchJob& job, ConvertedFile& file,
+                      const SourceConversion& convertingOne, const FileId& earlier);
     // Thrown by commitFile where it must not wait for the listing's end itself:
     // other files are in flight, and the listing may need what they hold.
     struct ListingUnfinished {};
@@ -151,6 +161,7 @@ private:
     std::string output;
     BatchObserver& observer;
     ConversionOptions conversion;
+    bool merging = false;
     bool listed = false;
     size_t listedJobs = 0;
     size_t startedTold = 0;                 // the last job told to the observer as started

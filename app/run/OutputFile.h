@@ -86,6 +86,12 @@ public:
     // replace %s with the converted file: REASON".
     void commit();
 
+    // Reads `size` bytes from `offset` of what was written and flushed, without
+    // moving where the stream writes on Linux (the file is read once its writes are
+    // done). Throws RsString "failed to add the converted file to %s: REASON" with the
+    // final path.
+    void readBack(uint64_t offset, void* buffer, size_t size) const;
+
     // The file written; valid while the handle is open.
     FileId id() const;
 

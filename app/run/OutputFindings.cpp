@@ -8,24 +8,89 @@
 #include "BatchRun.h"
 #include "FileNames.h"
 #include "RunMessages.h"
+#include "ListedJobs.h"
 #include "SourceConversion.h"
 #include "collision/ColModelChecks.h"
+#include "collision/ColNameTable.h"
 
-OutputFindings::OutputFindings(BatchObserver& runObserver, const std::string& outputFolder)
-    : observer(runObserver), output(outputFolder)
+OutputFindings::OutputFindings(BatchObserver& runObserver, const std::string& outputFolder,
+                               bool merge)
+    : observer(runObserver), output(outputFolder), merging(merge)
 {
 }
 
-void OutputFindings::tell(const BatchJob& job, const ConvertedFile& file)
+void OutputFindings::tell(const BatchJob& job, size_t index, ConvertedFile& file)
 {
     tellLosses(job, file);
-    tellChecks(job, file.checks);
+    Kept kept;
+    if (merging) {
+        kept.checks = std::make_unique<ColModelChecks>(std::move(file.checks));
+    } else {
+        tellOwnChecks(job, file.checks);
+        kept.names = file.checks.names();
+    }
+    outputs[index] = std::move(kept);
 }
 
-void OutputFindings::tellReplaced(const BatchJob& job, const BatchJob& earlier)
+void OutputFindings::tellReplaced(const BatchJob& job, const BatchJob& earlier,
+                                  size_t earlierIndex)
 {
     warn(job, RunMessages::replacedEarlierOutput(job.output(), earlier.source()),
          RunMessages::replacedEarlierOutputTopic());
+    outputs.erase(earlierIndex);
+}
+
+void OutputFindings::merged(size_t earlier, size_t index)
+{
+    auto first = outputs.find(earlier), then = outputs.find(index);
+    if (first == outputs.end() || then == outputs.end())
+        return;
+    first->second.checks->append(*then->second.checks);
+    then->second.checks = std::move(first->second.checks);
+    outputs.erase(first);
+}
+
+namespace {
+
+std::string baseNameOf(const BatchJob& job)
+{
+    const size_t slash = job.outputPath.find_last_of("/\\");
+    return job.outputPath.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+// What the game does with the output's name: the game registers the file by its base
+// name, the folder name it was named after.
+std::vector<CheckNotice> nameNotices(const BatchJob& job)
+{
+    std::string baseName = baseNameOf(job);
+    baseName.resize(baseName.size() >= 4 ? baseName.size() - 4 : 0); // ".col"
+    return {ColModelChecks::slotNameNotice(baseName), ColModelChecks::interiorSlotNotice(baseName)};
+}
+
+} // namespace
+
+void OutputFindings::tellAtEnd(ListedJobs& jobs)
+{
+    // The model names of the outputs, for names repeated across them.
+    ColNameTable names;
+    for (auto& [index, kept] : outputs) {
+        const BatchJob& job = jobs.at(index);
+        std::vector<CheckNotice> notices;
+        if (kept.checks)
+            notices = kept.checks->checkNotices();
+        // Every output lies directly in the output folder: its base name tells it
+        // apart (short names cost the table no memory of their own).
+        ColNameTable::Repeat repeat =
+            names.enter(baseNameOf(job), kept.checks ? kept.checks->names() : kept.names);
+        if (repeat.count)
+            repeat.otherFile = joinPath(output, repeat.otherFile);
+        notices.push_back(ColNameTable::notice(repeat));
+        if (kept.checks)
+            for (CheckNotice& notice : nameNotices(job))
+                notices.push_back(std::move(notice));
+        tellNotices(job, notices);
+    }
+    outputs.clear();
 }
 
 void OutputFindings::warn(const BatchJob& job, const wxString& text, const wxString& topic,
@@ -62,21 +127,16 @@ void OutputFindings::tellLosses(const BatchJob& job, const ConvertedFile& result
              RunMessages::nonFiniteBoundsTopic());
 }
 
-void OutputFindings::tellChecks(const BatchJob& job, const ColModelChecks& checks)
+void OutputFindings::tellOwnChecks(const BatchJob& job, const ColModelChecks& checks)
 {
     std::vector<CheckNotice> notices = checks.checkNotices();
-    size_t slash = job.outputPath.find_last_of("/\\");
-    std::string baseName = job.outputPath.substr(slash == std::string::npos ? 0 : slash + 1);
-    // Every output lies directly in the output folder: its base name tells it apart
-    // (short names cost the table no memory of their own).
-    ColNameTable::Repeat repeat = names.enter(baseName, checks.names());
-    if (repeat.count)
-        repeat.otherFile = joinPath(output, repeat.otherFile);
-    notices.push_back(ColNameTable::notice(repeat));
-    // The game registers the file by its base name: the folder name it was named after.
-    baseName.resize(baseName.size() >= 4 ? baseName.size() - 4 : 0); // ".col"
-    notices.push_back(ColModelChecks::slotNameNotice(baseName));
-    notices.push_back(ColModelChecks::interiorSlotNotice(baseName));
+    for (CheckNotice& notice : nameNotices(job))
+        notices.push_back(std::move(notice));
+    tellNotices(job, notices);
+}
+
+void OutputFindings::tellNotices(const BatchJob& job, const std::vector<CheckNotice>& notices)
+{
     for (const CheckNotice& notice : notices) {
         if (notice.empty())
             continue;

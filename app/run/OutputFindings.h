@@ -1,41 +1,67 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/string.h>
 
-#include "collision/ColNameTable.h"
+#include "collision/CheckNotice.h"
+#include "collision/ColModelChecks.h"
 
 class BatchObserver;
-class ColModelChecks;
+class ListedJobs;
 struct BatchJob;
 struct ConvertedFile;
 
 // What a run tells about an output once it is committed: what was stored with loss,
 // a source without models, an earlier output it replaced, and what the game checks
-// found (model names repeated across the outputs of the run among them). Lives for
-// one run, on the calling thread.
+// found. Model names repeated across the outputs are told at the end of the run,
+// over the outputs as they stand then: an output replaced later is no longer in the
+// game's way, and names in it repeat nothing. Where the run puts every source of an
+// output name into it, the game checks of each output are told at the end too, over
+// all the entries it holds. Lives for one run, on the calling thread.
 class OutputFindings {
 public:
-    OutputFindings(BatchObserver& observer, const std::string& outputFolder);
+    OutputFindings(BatchObserver& observer, const std::string& outputFolder, bool merging);
 
-    // Everything about the output of `job`, just committed.
-    void tell(const BatchJob& job, const ConvertedFile& file);
-    // The output of `job` replaced the output of `earlier`, converted before in this run.
-    void tellReplaced(const BatchJob& job, const BatchJob& earlier);
+    // Everything about the output of job `index`, just committed, that is told at
+    // once; keeps its names (and, merging, its checks) for the end.
+    void tell(const BatchJob& job, size_t index, ConvertedFile& file);
+    // The output of `job` replaced the output of `earlier` (job `earlierIndex`),
+    // converted before in this run.
+    void tellReplaced(const BatchJob& job, const BatchJob& earlier, size_t earlierIndex);
+    // The output of job `index` holds the entries of the output of job `earlier`
+    // first, then its own.
+    void merged(size_t earlier, size_t index);
+    // What is told over the outputs as they stand at the end of the run, in the order
+    // they were last written.
+    void tellAtEnd(ListedJobs& jobs);
     // The game checks' findings told so far.
     size_t checkNotices() const { return checkNoticeCount; }
 
 private:
+    // What the end of the run needs of an output: its model names, or, merging, all
+    // of its checks (the names among them).
+    struct Kept {
+        std::vector<std::string> names;
+        std::unique_ptr<ColModelChecks> checks;
+    };
+
     void warn(const BatchJob& job, const wxString& text, const wxString& topic,
               const std::string* firstModel = nullptr, bool gameCheck = false);
     void tellLosses(const BatchJob& job, const ConvertedFile& file);
-    void tellChecks(const BatchJob& job, const ColModelChecks& checks);
+    // The findings of the game checks of one output, but for the names it shares
+    // with other outputs.
+    void tellOwnChecks(const BatchJob& job, const ColModelChecks& checks);
+    void tellNotices(const BatchJob& job, const std::vector<CheckNotice>& notices);
 
     BatchObserver& observer;
     std::string output;
-    // The model names of the outputs written so far, for names repeated across them.
-    ColNameTable names;
+    const bool merging;
+    // By the job that wrote each output as it stands now, in that order.
+    std::map<size_t, Kept> outputs;
     size_t checkNoticeCount = 0;
 };

@@ -45,6 +45,8 @@ public:
     // The output that was the file `replaced`, forgotten now that it is gone; its
     // job is `none` when no output of this run was that file.
     Output earlierOutput(const FileId& replaced);
+    // Whether the file `id` is an output of this run, as it stands now.
+    bool isOutput(const FileId& id) const { return outputs.count(id) != 0; }
     // The output of job `index`, holding `models`, is the file `id`.
     void written(const FileId& id, size_t index, uint64_t models)
     {

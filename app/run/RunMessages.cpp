@@ -24,6 +24,12 @@ void throwReplaceFailure(const char* path, const char* reason, RsShortage shorta
                  shortage);
 }
 
+void throwMergeFailure(const char* path, const char* reason, RsShortage shortage)
+{
+    throwFailure(RsString("failed to add the converted file to %s: %s", 128, path, reason),
+                 shortage);
+}
+
 void throwDiskWriteFailure(const char* path, const char* reason, RsShortage shortage)
 {
     throwFailure(RsString("failed to write %s to the disk: %s", 128, path, reason), shortage);

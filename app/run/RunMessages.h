@@ -26,6 +26,9 @@ namespace RunMessages {
 [[noreturn]] void throwWouldReplaceSource(const char* output, const char* source);
 // "failed to replace %s with the converted file: REASON"
 [[noreturn]] void throwReplaceFailure(const char* path, const char* reason, RsShortage shortage);
+// "failed to add the converted file to %s: REASON": the entries of a source put into
+// an output that earlier sources of the run wrote.
+[[noreturn]] void throwMergeFailure(const char* path, const char* reason, RsShortage shortage);
 // "failed to write %s to the disk: REASON": one output's writeback or flush.
 [[noreturn]] void throwDiskWriteFailure(const char* path, const char* reason,
                                         RsShortage shortage);

@@ -40,6 +40,7 @@ const wxWindowID wextilFrame::ID_PANEL1 = wxWindow::NewControlId();
 const wxWindowID wextilFrame::ID_CHECKBOX1 = wxWindow::NewControlId();
 const wxWindowID wextilFrame::ID_STATICTEXT3 = wxWindow::NewControlId();
 const wxWindowID wextilFrame::ID_FILEPICKERCTRL1 = wxWindow::NewControlId();
+const wxWindowID wextilFrame::ID_CHECKBOX2 = wxWindow::NewControlId();
 
 // The only binding, that of the button, is made at run time in the constructor.
 wxBEGIN_EVENT_TABLE(wextilFrame, wxFrame)
@@ -101,6 +102,8 @@ const char levelsKey[] = "/Folders/Levels";
 const char outputKey[] = "/Folders/Output";
 // Whether the check box "Fit bounds to the geometry" was ticked at the last run.
 const char fitBoundsKey[] = "/Options/FitBounds";
+// Whether the check box "Put all files of a folder into one output" was ticked.
+const char mergeKey[] = "/Options/MergeOutputs";
 // The names file of the last run; empty when the field was left empty.
 const char namesKey[] = "/Options/NamesFile";
 
@@ -205,6 +208,15 @@ wextilFrame::wextilFrame(wxWindow* parent, wxWindowID id)
     fitBoundsBox->SetValue(wxConfigBase::Get()->ReadBool(fitBoundsKey, false));
     gridSizer->Add(fitBoundsBox, wxGBPosition(3, 1), wxDefaultSpan,
                    wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    mergeBox = new wxCheckBox(windowPanel, ID_CHECKBOX2, _("Put all files of a folder into one "
+                                                           "output"),
+                              wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                              "ID_CHECKBOX2");
+    mergeBox->SetToolTip(_("Write every source of one output name into that output, entry after "
+                           "entry, instead of the file listed last replacing the others"));
+    mergeBox->SetValue(wxConfigBase::Get()->ReadBool(mergeKey, false));
+    gridSizer->Add(mergeBox, wxGBPosition(4, 1), wxDefaultSpan, wxALL | wxALIGN_CENTER_VERTICAL,
+                   5);
 
     buttonPanel = new wxPanel(windowPanel, ID_PANEL1, wxDefaultPosition, wxDefaultSize,
                               wxTAB_TRAVERSAL, "ID_PANEL1");
@@ -215,7 +227,7 @@ wextilFrame::wextilFrame(wxWindow* parent, wxWindowID id)
     buttonPanel->SetSizer(buttonSizer);
     buttonSizer->Fit(buttonPanel);
     buttonSizer->SetSizeHints(buttonPanel);
-    gridSizer->Add(buttonPanel, wxGBPosition(4, 0), wxGBSpan(1, 2), wxEXPAND, 5);
+    gridSizer->Add(buttonPanel, wxGBPosition(5, 0), wxGBSpan(1, 2), wxEXPAND, 5);
 
     windowPanel->SetSizer(gridSizer);
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
@@ -329,7 +341,7 @@ void wextilFrame::convert(const wxString& levels, const wxString& output,
     bool listed = true;
     {
         ControlsDisabled busy(
-            {levelsPicker, outputPicker, namesPicker, fitBoundsBox, convertButton});
+            {levelsPicker, outputPicker, namesPicker, fitBoundsBox, mergeBox, convertButton});
         Running run(running, progress);
         try {
             BatchRun batch(levels, output, report);
@@ -337,6 +349,7 @@ void wextilFrame::convert(const wxString& levels, const wxString& output,
             options.fitBounds = fitBoundsBox->GetValue();
             options.renames = renames;
             batch.setConversionOptions(options);
+            batch.setMergeOutputs(mergeBox->GetValue());
             const BatchSummary summary = batch.listAndConvert();
             listed = batch.levelsListed();
             if (listed)
@@ -418,5 +431,6 @@ void wextilFrame::rememberChoices()
     if (names.empty() || wxFileExists(names))
         config->Write(namesKey, names);
     config->Write(fitBoundsKey, fitBoundsBox->GetValue());
+    config->Write(mergeKey, mergeBox->GetValue());
     config->Flush();
 }

@@ -32,6 +32,7 @@ public:
     static const wxWindowID ID_CHECKBOX1;
     static const wxWindowID ID_STATICTEXT3;
     static const wxWindowID ID_FILEPICKERCTRL1;
+    static const wxWindowID ID_CHECKBOX2;
 
     // How long a run works before its progress dialog appears, in milliseconds.
     void SetProgressDelay(long milliseconds) { progressDelay = milliseconds; }
@@ -54,7 +55,7 @@ private:
     // Enter in a path field starts the run.
     void OnCharHook(wxKeyEvent& event);
     void OnFocusField(wxCommandEvent& event);
-    // The folders chosen, the names file and the check box, for the next start.
+    // The folders chosen, the names file and the check boxes, for the next start.
     void rememberChoices();
 
     // Children owned by the window tree or the sizer tree, never deleted here.
@@ -68,6 +69,7 @@ private:
     wxBoxSizer* buttonSizer;
     wxPanel* windowPanel; // the one background of every control
     wxCheckBox* fitBoundsBox; // "Fit bounds to the geometry"
+    wxCheckBox* mergeBox;     // "Put all files of a folder into one output"
     wxStaticText* namesLabel;
     wxFilePickerCtrl* namesPicker; // "Names file:", none when empty
 

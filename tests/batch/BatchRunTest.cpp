@@ -1186,7 +1186,9 @@ TEST_F(BatchRunTest, SameRunWithEightWorkersAsWithOne)
                     c.stopAfter < 16);
         EXPECT_TRUE(has("notice L/F00/s1.col: replaced OUT/F00.col, converted before from "
                         "L/F00/s0.col"));
-        EXPECT_TRUE(has("check L/F01/s0.col: 1 model name is also in OUT/F00.col, ignoring "
+        // Names shared across the outputs are told over the outputs as they stand at
+        // the end: F01.col holds what F01/s2.col gave.
+        EXPECT_TRUE(has("check L/F01/s2.col: 1 model name is also in OUT/F00.col, ignoring "
                         "letter case; the game keeps only the entry loaded last (first: "
                         "\"shared\")"));
         size_t expectedFiles = c.stopAfter != SIZE_MAX ? 9 : c.keepGoing ? 35 : 16;
@@ -1195,8 +1197,13 @@ TEST_F(BatchRunTest, SameRunWithEightWorkersAsWithOne)
         size_t outputs = c.stopAfter != SIZE_MAX ? 3 : c.keepGoing ? 12 : 6;
         EXPECT_EQ(one.outputs.size(), outputs);
         if (!c.keepGoing) {
-            // F05/s0.col converted before the failure: its output stays; nothing later.
-            EXPECT_EQ(lines.back(), "failed L/F05/s1.col: failed reading 36 Byte from file: the file ends at byte 160, "
+            // F05/s0.col converted before the failure: its output stays; nothing later
+            // but the names the outputs share, told at the end.
+            auto last = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) {
+                return line.find(" is also in ") == std::string::npos;
+            });
+            ASSERT_NE(last, lines.rend());
+            EXPECT_EQ(*last, "failed L/F05/s1.col: failed reading 36 Byte from file: the file ends at byte 160, "
                             "inside model 1 \"tri\"");
             EXPECT_EQ(one.outputs.count("F05.col"), 1u);
         }

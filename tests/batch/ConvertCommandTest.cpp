@@ -551,6 +551,108 @@ TEST(ConvertCommandTest, ReplacedSourcesAreCountedAndTheDryRunSaysWhichWins)
     }
 }
 
+// The levels path as the messages give it, '/' for any separator (as outcomeOf
+// gives the output folder).
+std::string slashed(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// --merge writes every source that maps to one output into it, the entries of each
+// source after those of the sources listed before, at any --jobs: its bytes are
+// those of each source converted alone, one after the other. Nothing is replaced.
+TEST(ConvertCommandTest, MergePutsTheEntriesOfEverySourceIntoItsOutputInListingOrder)
+{
+    const std::vector<std::pair<const char*, std::vector<const char*>>> sources = {
+        {"A/x.col", {"a1", "a2"}}, {"A/y.col", {"a3"}}, {"B/b.col", {"b"}},
+        {"p/C/c.col", {"c1"}},     {"q/C/c.col", {"c2"}},
+    };
+    Levels tree;
+    // Each source converted alone, into an output of its own.
+    std::map<std::string, std::vector<uint8_t>> expected;
+    for (const auto& source : sources) {
+        std::vector<SourceModel> models;
+        for (const char* name : source.second)
+            models.push_back(cleanModel(name));
+        writeFile(tree.level(source.first), sourceFile(models));
+        Levels alone;
+        writeFile(alone.level(source.first), sourceFile(models));
+        ASSERT_EQ(runConvert({alone.levels, alone.output}).status, 0);
+        const std::string output =
+            std::filesystem::path(source.first).parent_path().filename().string() + ".col";
+        const std::vector<uint8_t> entries = readFile(alone.out(output));
+        expected[output].insert(expected[output].end(), entries.begin(), entries.end());
+    }
+    std::vector<Outcome> outcomes = expectSameOutcomeAtJobs({"1", "8"}, [&](const char* jobs) {
+        return outcomeAtJobs(tree, jobs, false, {}, {"--merge"});
+    });
+    EXPECT_EQ(outcomes[0].result.status, 0) << outcomes[0].result.err;
+    EXPECT_EQ(outcomes[0].result.err, "");
+    EXPECT_EQ(outcomes[0].result.out.rfind("5 files converted, 0 failed, 6 models, 0 warnings, "
+                                           "768 bytes written",
+                                           0),
+              0u)
+        << outcomes[0].result.out;
+    EXPECT_TRUE(outcomes[0].outputs == expected);
+
+    Result dry = runConvert({"--dry-run", "--merge", tree.levels, tree.output});
+    EXPECT_EQ(dry.status, 0);
+    for (const char* output : {"A.col", "C.col"})
+        EXPECT_NE(dry.out.find(tree.out(output) +
+                               ": 2 sources map to it; all are put into it, in listing order\n"),
+                  std::string::npos)
+            << dry.out;
+    EXPECT_NE(dry.out.find("5 files would be converted into 3 outputs; nothing was written\n"),
+              std::string::npos)
+        << dry.out;
+}
+
+// The game checks go over each output as it stands at the end of the run: merged,
+// names repeated across its sources repeat within the file; names shared with
+// another output are told only where both outputs hold them at the end, never about
+// an output that a later source replaced.
+TEST(ConvertCommandTest, ChecksAndSharedNamesAreToldOverTheOutputsAsTheyStandAtTheEnd)
+{
+    for (bool merge : {false, true}) {
+        SCOPED_TRACE(merge);
+        Levels tree;
+        // Listed in this order: A.col is written by x.col, then by z.col.
+        writeFile(tree.level("A/x.col"), sourceFile({cleanModel("shared"), cleanModel("rock")}));
+        writeFile(tree.level("B/b.col"), sourceFile({cleanModel("shared")}));
+        writeFile(tree.level("p/A/z.col"), sourceFile({cleanModel("ROCK")}));
+        const std::string z = slashed(tree.level("p/A/z.col"));
+        std::vector<Outcome> outcomes = expectSameOutcomeAtJobs({"1", "8"}, [&](const char* jobs) {
+            return outcomeAtJobs(tree, jobs, false, {},
+                                 merge ? std::vector<std::string>{"--merge"}
+                                       : std::vector<std::string>{});
+        });
+        const Result& result = outcomes[0].result;
+        if (merge) {
+            EXPECT_EQ(result.err,
+                      z + ": warning: 1 model name repeats an earlier name of this file, "
+                          "ignoring letter case; the game keeps only the entry loaded last "
+                          "(first: \"ROCK\")\n" +
+                          z + ": warning: 1 model name is also in OUT/B.col, ignoring letter "
+                              "case; the game keeps only the entry loaded last (first: "
+                              "\"shared\")\n");
+            EXPECT_EQ(result.out.rfind("3 files converted, 0 failed, 4 models, 2 warnings, ", 0),
+                      0u)
+                << result.out;
+        } else {
+            // B.col's "shared" was in the A.col that z.col replaced: nothing is shared.
+            EXPECT_EQ(result.err, z + ": warning: replaced OUT/A.col, converted before from " +
+                                      slashed(tree.level("A/x.col")) + "\n");
+            EXPECT_EQ(result.out.rfind("3 files converted, 0 failed, 4 models, 1 file replaced "
+                                       "by a later file of the same output name (2 models in no "
+                                       "output), 1 warning, ",
+                                       0),
+                      0u)
+                << result.out;
+        }
+    }
+}
+
 // An empty levels folder, or one with files but no *.col, is said so, and is no
 // failure; with --dry-run too.
 TEST(ConvertCommandTest, SaysSoWhenNoSourcesAreFound)

@@ -124,6 +124,7 @@ protected:
     }
     wxButton* button() const { return control<wxButton>(wextilFrame::ID_BUTTON1); }
     wxCheckBox* fitBoundsBox() const { return control<wxCheckBox>(wextilFrame::ID_CHECKBOX1); }
+    wxCheckBox* mergeBox() const { return control<wxCheckBox>(wextilFrame::ID_CHECKBOX2); }
     wxFilePickerCtrl* namesPicker() const
     {
         return control<wxFilePickerCtrl>(wextilFrame::ID_FILEPICKERCTRL1);
@@ -1110,29 +1111,68 @@ TEST_F(wextilFrameTest, FitBoundsCheckBoxGrowsTheBoundsThatMiss)
 
 // Whether the check box of a window started now is ticked. The window is deleted
 // with the test's own, when the test ends (which may have closed its window).
-bool fitBoundsAtStart()
+// Whether the check box `id` is ticked in a window started now.
+bool tickedAtStart(wxWindowID id)
 {
     wextilFrame* next = new wextilFrame(nullptr, wxID_ANY);
-    bool ticked = dynamic_cast<wxCheckBox*>(next->FindWindow(wextilFrame::ID_CHECKBOX1))->GetValue();
+    bool ticked = dynamic_cast<wxCheckBox*>(next->FindWindow(id))->GetValue();
     next->Destroy();
     return ticked;
 }
 
-TEST_F(wextilFrameTest, FitBoundsIsRememberedForTheNextStart)
+// Each check box is remembered for the next start, at a run and when the window closes.
+TEST_F(wextilFrameTest, CheckBoxesAreRememberedForTheNextStart)
 {
-    TempDir root;
-    writeFile(root / "levels/A/x.col", sourceFile({emptyModel()}));
-    ::mkdir((root / "out").c_str(), 0755);
-    setPaths(root / "levels", root / "out");
-    EXPECT_FALSE(fitBoundsAtStart());
+    for (wxWindowID id : {wextilFrame::ID_CHECKBOX1, wextilFrame::ID_CHECKBOX2}) {
+        SCOPED_TRACE(id);
+        TempDir root;
+        writeFile(root / "levels/A/x.col", sourceFile({emptyModel()}));
+        ::mkdir((root / "out").c_str(), 0755);
+        setPaths(root / "levels", root / "out");
+        EXPECT_FALSE(tickedAtStart(id));
+        control<wxCheckBox>(id)->SetValue(true);
+        clickExpectingResult();
+        EXPECT_TRUE(tickedAtStart(id));
+        control<wxCheckBox>(id)->SetValue(false);
+        clickExpectingResult();
+        EXPECT_FALSE(tickedAtStart(id));
+    }
+    // Closing the window remembers them too.
     fitBoundsBox()->SetValue(true);
-    clickExpectingResult();
-    EXPECT_TRUE(fitBoundsAtStart());
-    // Closing the window remembers it too.
-    fitBoundsBox()->SetValue(false);
+    mergeBox()->SetValue(true);
     frame->Close(true);
     EXPECT_TRUE(wxPendingDelete.Member(frame));
-    EXPECT_FALSE(fitBoundsAtStart());
+    EXPECT_TRUE(tickedAtStart(wextilFrame::ID_CHECKBOX1));
+    EXPECT_TRUE(tickedAtStart(wextilFrame::ID_CHECKBOX2));
+}
+
+// "Put all files of a folder into one output" writes the entries of every source of
+// an output name into it, in listing order; unticked, the file listed last replaces
+// the others.
+TEST_F(wextilFrameTest, MergeCheckBoxKeepsEverySourceOfAnOutput)
+{
+    EXPECT_EQ(mergeBox()->GetLabel(), "Put all files of a folder into one output");
+    EXPECT_FALSE(mergeBox()->GetValue());
+    TempDir root;
+    writeFile(root / "levels/A/x.col", sourceFile({cleanModel("first")}));
+    writeFile(root / "levels/A/y.col", sourceFile({cleanModel("second")}));
+    ::mkdir((root / "out").c_str(), 0755);
+    setPaths(root / "levels", root / "out");
+
+    ShownResult replaced = clickExpectingResult();
+    EXPECT_TRUE(contains(replaced.counts, "1 file replaced by a later file of the same output "
+                                          "name (1 model in no output)"))
+        << replaced.counts.utf8_string();
+    EXPECT_EQ(readFile(root / "out/A.col").size(), 128u);
+
+    mergeBox()->SetValue(true);
+    ShownResult merged = clickExpectingResult();
+    EXPECT_EQ(merged.headline, "Done: 2 files converted, 2 models.");
+    const std::vector<uint8_t> both = readFile(root / "out/A.col");
+    ASSERT_EQ(both.size(), 256u);
+    EXPECT_EQ(std::string(both.begin() + 8, both.begin() + 13), "first");
+    EXPECT_EQ(std::string(both.begin() + 128 + 8, both.begin() + 128 + 14), "second");
+    EXPECT_TRUE(mergeBox()->IsEnabled());
 }
 
 TEST_F(wextilFrameTest, FoldersAreRememberedForTheNextStart)

@@ -143,7 +143,7 @@ void OutputFile::open(Kind kind)
     static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
     if (kind == unnamedWherePossible && procMounted)
         descriptor = ::openat(at(), folderHandle >= 0 ? "." : folderOf(finalPath).c_str(),
-                              O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+                              O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (descriptor < 0) {
         openTemporary();
         return;
@@ -181,7 +181,7 @@ void OutputFile::openTemporary()
         nameTemporary(makeTemporaryName());
         // Published before it exists, so that an interrupt in between removes it.
         pendingSlot = publish(temporaryPath);
-        descriptor = ::openat(at(), temporaryEntry.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
+        descriptor = ::openat(at(), temporaryEntry.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC,
                               0666);
         if (descriptor >= 0) {
             holdTemporary();
@@ -228,6 +228,24 @@ bool OutputFile::finalNameTaken(FileId& id) const
     finalNameLink = S_ISLNK(status.st_mode);
     id = fileIdOf(status);
     return true;
+}
+
+void OutputFile::readBack(uint64_t offset, void* buffer, size_t size) const
+{
+    auto* at = static_cast<char*>(buffer);
+    while (size > 0) {
+        const ssize_t got = ::pread(descriptor, at, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            const int error = got < 0 ? errno : EIO;
+            RunMessages::throwMergeFailure(finalPath.c_str(), std::strerror(error),
+                                           shortageOfErrno(error));
+        }
+        at += got;
+        offset += static_cast<uint64_t>(got);
+        size -= static_cast<size_t>(got);
+    }
 }
 
 FileId OutputFile::id() const

@@ -182,8 +182,10 @@ void OutputFile::openTemporary()
     DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
         temporaryPath = makeTemporaryName();
-        handle = ::CreateFileW(literalName(temporaryPath).c_str(), GENERIC_WRITE | DELETE, 0,
-                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        // Read too: a merged output reads back what the source's output holds.
+        handle = ::CreateFileW(literalName(temporaryPath).c_str(),
+                               GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_HIDDEN, nullptr);
         error = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
         if (handle == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS)
             break;
@@ -229,6 +231,28 @@ bool OutputFile::finalNameTaken(FileId& id) const
         return false;
     id = information.id;
     return true;
+}
+
+void OutputFile::readBack(uint64_t offset, void* buffer, size_t size) const
+{
+    auto* at = static_cast<char*>(buffer);
+    while (size > 0) {
+        // A read at an offset of its own: the stream's writes are done.
+        OVERLAPPED where = {};
+        where.Offset = static_cast<DWORD>(offset);
+        where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        const DWORD asked = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+        DWORD got = 0;
+        const BOOL read = ::ReadFile(handleOf(file), at, asked, &got, &where);
+        if (!read || got == 0) {
+            const DWORD error = read ? DWORD(ERROR_HANDLE_EOF) : ::GetLastError();
+            RunMessages::throwMergeFailure(finalPath.c_str(), systemMessage(error).c_str(),
+                                           shortageOfSystemError(error));
+        }
+        at += got;
+        offset += got;
+        size -= got;
+    }
 }
 
 FileId OutputFile::id() const
