@@ -245,10 +245,7 @@ wxString summaryLine(const BatchSummary& summary, size_t warnings, bool withName
     return wxString::Format(wxPLURAL("%zu file converted", "%zu files converted", summary.files),
                             summary.files) +
            wxString::Format(_(", %zu failed"), summary.failed) +
-           (notTried ? wxString::Format(_(", %zu not tried (the run stopped at the first "
-                                          "failure; --keep-going converts the rest)"),
-                                        notTried)
-                     : wxString()) +
+           RunMessages::notTried(notTried) +
            wxString::Format(wxPLURAL(", %llu model", ", %llu models", models), models) +
            (withNames ? wxString::Format(wxPLURAL(", %llu model renamed", ", %llu models renamed",
                                                   renamed),

@@ -194,6 +194,14 @@ wxString replacedSources(size_t files, unsigned long long models)
                             models);
 }
 
+wxString notTried(size_t files)
+{
+    return files ? wxString::Format(_(", %zu not tried (the run stopped at the first failure; "
+                                      "--keep-going converts the rest)"),
+                                    files)
+                 : wxString();
+}
+
 wxString unusedRenames(size_t unused, size_t line)
 {
     return unused == 1

@@ -72,6 +72,10 @@ wxString boundsGrown(unsigned long long count);
 // ", N files replaced by later files of the same output name (M models in no output)"
 // of a run's counts; empty when no output was replaced.
 wxString replacedSources(size_t files, unsigned long long models);
+// ", N not tried (the run stopped at the first failure; --keep-going converts the
+// rest)" of the command line's summary: listed files a stopped run never came to;
+// empty when none.
+wxString notTried(size_t files);
 // `unused` names of the names file that no model of the run has, the first on `line`.
 wxString unusedRenames(size_t unused, size_t line);
 // How the game checks' note on bounds that miss the geometry ends: the remedy.

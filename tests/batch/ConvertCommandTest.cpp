@@ -653,6 +653,36 @@ TEST(ConvertCommandTest, ChecksAndSharedNamesAreToldOverTheOutputsAsTheyStandAtT
     }
 }
 
+// A run that stops at its first failure says how many listed files it never tried;
+// one that goes on, or fails at its last file, tried them all. The same at any --jobs.
+TEST(ConvertCommandTest, StoppedRunCountsTheFilesNotTried)
+{
+    const struct {
+        const char* failing; // the folder of the source that fails
+        bool keepGoing;
+        const char* summary; // the start of the summary
+    } cases[] = {
+        {"B", false, "1 file converted, 1 failed, 2 not tried (the run stopped at the first "
+                     "failure; --keep-going converts the rest), 1 model, "},
+        {"B", true, "3 files converted, 1 failed, 3 models, "},
+        {"D", false, "3 files converted, 1 failed, 3 models, "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.summary);
+        Levels tree;
+        for (const char* folder : {"A", "B", "C", "D"}) {
+            const std::string path = tree.level(std::string(folder) + "/x.col");
+            if (std::string(folder) == c.failing)
+                writeFile(path, std::string("\1\0", 2));
+            else
+                writeFile(path, sourceFile({cleanModel(folder)}));
+        }
+        std::vector<Outcome> outcomes = expectSameOutcomeAtJobs({"1", "8"}, tree, c.keepGoing);
+        EXPECT_EQ(outcomes[0].result.status, 1);
+        EXPECT_EQ(outcomes[0].result.out.rfind(c.summary, 0), 0u) << outcomes[0].result.out;
+    }
+}
+
 // An empty levels folder, or one with files but no *.col, is said so, and is no
 // failure; with --dry-run too.
 TEST(ConvertCommandTest, SaysSoWhenNoSourcesAreFound)
