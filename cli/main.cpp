@@ -28,6 +28,7 @@ int main(int argc, char** argv)
     }
     useUtf8FileNames();
     keepModelMemoryInHeap();
+    keepThreadStacksSmall();
     // Whatever escapes the command (a path that cannot be converted while listing,
     // memory running out outside a file's conversion) ends it with one line.
     try {

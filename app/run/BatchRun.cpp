@@ -145,7 +145,9 @@ BatchSummary BatchRun::listAndConvert(bool keepGoing, unsigned workers)
         run.committed.close();
     };
     listing.sink = [&](SourceListing::Source&& source) {
+        // Where memory runs short the source stays the listing's, to be given again.
         std::string outputPath = joinPath(output, source.folderName + ".col");
+        jobs.makeRoom();
         jobs.add({std::move(source.path), std::move(outputPath), source.id});
     };
     std::exception_ptr listingFailure;

@@ -29,7 +29,7 @@ ListedJobs::ListedJobs() : blocks(std::make_unique<Blocks>()) {}
 
 ListedJobs::~ListedJobs() = default;
 
-void ListedJobs::add(BatchJob&& job)
+void ListedJobs::makeRoom()
 {
     const size_t index = count.load(std::memory_order_relaxed);
     if (index == blockSize * blockCount)
@@ -37,7 +37,13 @@ void ListedJobs::add(BatchJob&& job)
     BatchJob*& block = blocks->table[index / blockSize];
     if (!block)
         block = new BatchJob[blockSize];
-    block[index % blockSize] = std::move(job);
+}
+
+void ListedJobs::add(BatchJob&& job)
+{
+    makeRoom();
+    const size_t index = count.load(std::memory_order_relaxed);
+    blocks->table[index / blockSize][index % blockSize] = std::move(job);
     bool wake;
     {
         std::lock_guard<std::mutex> hold(lock);

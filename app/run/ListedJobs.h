@@ -28,6 +28,9 @@ public:
     ~ListedJobs();
 
     // The listing's side.
+    // Makes room for the next job: add() of it then needs no memory. Throws
+    // std::bad_alloc, with nothing changed, where there is none.
+    void makeRoom();
     void add(BatchJob&& job);
     void addSkip(const BatchFinding& finding);
     // No more jobs come.

@@ -3,6 +3,7 @@
 #include "RunMessages.h"
 
 #include <algorithm>
+#include <new>
 
 #include <wx/string.h>
 
@@ -73,11 +74,11 @@ void SourceListing::push(Folder&& folder, std::vector<Folder>& stack)
 
 void SourceListing::take(Source&& source)
 {
-    ++sourceCount;
     if (sink)
         sink(std::move(source));
     else
         sources.push_back(std::move(source));
+    ++sourceCount;
 }
 
 void SourceListing::pop(std::vector<Folder>& stack)
@@ -87,8 +88,9 @@ void SourceListing::pop(std::vector<Folder>& stack)
         top.hasSource = true;
         top.firstSource = top.files.front().id;
     }
-    for (Source& file : top.files)
-        take(std::move(file));
+    // Resumed where a source could not be taken for lack of memory.
+    for (; top.taken < top.files.size(); ++top.taken)
+        take(std::move(top.files[top.taken]));
     if (top.hasSource)
         for (const FileId& link : top.links)
             linksOnTheWay.emplace(link, top.firstSource);
@@ -121,7 +123,14 @@ void SourceListing::walk(std::vector<Folder>& stack)
     while (!stack.empty() && !abandoned) {
         Folder& top = stack.back();
         if (top.next == top.folders.size()) {
-            pop(stack);
+            try {
+                pop(stack);
+            } catch (const std::bad_alloc&) {
+                if (!whenShort)
+                    throw;
+                whenShort();
+                pop(stack);
+            }
             continue;
         }
         Source folder = std::move(top.folders[top.next++]);

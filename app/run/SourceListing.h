@@ -66,6 +66,7 @@ private:
         std::vector<Source> folders;
         size_t next = 0;
         std::vector<Source> files;
+        size_t taken = 0; // of the files, by the sink
         FileId id;
         std::vector<FileId> links; // that its path was resolved through
         // The first source listed below it (its sub-folders' come before its own
@@ -87,8 +88,15 @@ private:
     // Reads one folder onto the stack; the system's error number when it cannot be
     // opened, else 0. The system's file: it reads the entries, examines each one
     // whose name is a source's or that may be a folder, and lets sortOut decide.
+    // Memory that runs out while it reads gives the error of memory running short,
+    // with the folder closed and not entered.
     int enter(const std::string& path, const std::string& name, const FileId& id,
               std::vector<Folder>& stack);
+#ifndef _WIN32
+    // The entries of the opened folder `directory` (a DIR) into a new top of `stack`.
+    int readFolder(void* directory, const std::string& path, const std::string& name,
+                   const FileId& id, std::vector<Folder>& stack);
+#endif
 
     // "*.col" in any letter case, as level files unpacked from game archives often
     // have upper-case names.

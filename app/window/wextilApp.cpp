@@ -12,6 +12,7 @@ bool wextilApp::OnInit()
     // process was started in.
     useUtf8FileNames();
     keepModelMemoryInHeap();
+    keepThreadStacksSmall();
     wxInitAllImageHandlers();
 
     wextilFrame* frame = new wextilFrame(nullptr, wxID_ANY);

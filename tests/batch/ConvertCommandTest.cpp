@@ -158,7 +158,8 @@ Result runConvert(const std::vector<std::string>& arguments, const ChildSetting&
 // captured stdout ("closed" closes it); `stderrToClosedPipe` makes stderr a pipe
 // whose reader has ended before the child writes; `descriptorLimit` (0 for none) is
 // the most descriptors it may have open; `oneReport` sends stderr where stdout goes
-// (2>&1); `processLimit` (0 for none) the most processes and threads of its user.
+// (2>&1); `processLimit` (0 for none) the most processes and threads of its user;
+// `addressSpaceLimit` (bytes, 0 for none) the most memory it may map.
 struct ChildSetting {
     rlim_t fileSizeLimit = 0;
     std::string folder;
@@ -168,6 +169,7 @@ struct ChildSetting {
     rlim_t descriptorLimit = 0;
     bool oneReport = false;
     rlim_t processLimit = 0;
+    rlim_t addressSpaceLimit = 0;
 };
 
 // The user id the unprivileged child runs as when the tests run as root.
@@ -222,6 +224,10 @@ Child startConvert(const std::vector<std::string>& arguments, const TempDir& cap
         if (setting.processLimit) {
             struct rlimit limit = {setting.processLimit, setting.processLimit};
             ::setrlimit(RLIMIT_NPROC, &limit);
+        }
+        if (setting.addressSpaceLimit) {
+            struct rlimit limit = {setting.addressSpaceLimit, setting.addressSpaceLimit};
+            ::setrlimit(RLIMIT_AS, &limit);
         }
         if (!setting.folder.empty() && ::chdir(setting.folder.c_str()) != 0)
             ::_exit(127);
@@ -2066,3 +2072,60 @@ TEST(ConvertCommandTest, WriteNamesThenNamesClearsTheNameWarnings)
 }
 
 } // namespace
+
+// Sources of more than 1 MiB under limits of memory from where the run of many jobs
+// runs short to where it no longer does: the run of 8 jobs ends with the outcome of
+// --jobs 1 under the same limit (but for its note that it went on one file at a
+// time), every run ends with its summary counting every source, and nothing escapes
+// the run as "out of memory" alone.
+TEST(ConvertCommandTest, LittleMemoryGivesTheResultOfOneJob)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no address space limit to set for a child";
+#elif defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any of these limits";
+#else
+    Levels tree;
+    const unsigned sources = 40;
+    for (unsigned i = 0; i < sources; ++i) {
+        std::vector<SourceModel> models;
+        for (int m = 0; m < 4; ++m) {
+            SourceModel large = model(12000 + 1000 * (i % 5));
+            large.name = "m" + std::to_string(m);
+            large.faces.clear();
+            for (uint32_t f = 0; f + 2 < large.vertices.size(); ++f)
+                large.faces.push_back({f, f + 1, f + 2});
+            models.push_back(large);
+        }
+        writeFile(tree.level("F" + std::to_string(1000 + i) + "/x.col"), sourceFile(models));
+    }
+    ASSERT_GT(std::filesystem::file_size(tree.level("F1000/x.col")), 1u << 20);
+    for (rlim_t mebibytes = 44; mebibytes <= 72; mebibytes += 4) {
+        SCOPED_TRACE(std::to_string(mebibytes) + " MiB");
+        ChildSetting setting;
+        setting.addressSpaceLimit = mebibytes << 20;
+        std::vector<Outcome> outcomes = expectSameOutcomeAtJobs(
+            {"1", "8"},
+            [&](const char* jobs) {
+                std::string output =
+                    tree.dir / ("mem" + std::to_string(mebibytes) + "-" + jobs);
+                std::filesystem::create_directories(output);
+                return outcomeOf(
+                    runConvert({"--keep-going", "--jobs", jobs, tree.levels, output}, setting),
+                    output);
+            },
+            Shortage::possible);
+        for (const Outcome& outcome : outcomes) {
+            const Result& result = outcome.result;
+            EXPECT_EQ(result.err.find("wextil-convert: "), std::string::npos) << result.err;
+            unsigned converted = 0, failed = 0;
+            EXPECT_EQ(std::sscanf(result.out.c_str(), "%u files converted, %u failed",
+                                  &converted, &failed),
+                      2)
+                << result.out << result.err;
+            EXPECT_EQ(converted + failed, sources) << result.out;
+            EXPECT_EQ(result.status, failed > 0 ? 1 : 0) << result.err;
+        }
+    }
+#endif
+}

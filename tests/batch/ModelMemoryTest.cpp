@@ -2,11 +2,13 @@
 
 #include <climits>
 #include <cstdlib>
+#include <thread>
 
 #include "app/run/ModelMemory.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <pthread.h>
 #endif
 
 namespace {
@@ -44,6 +46,29 @@ TEST(ModelMemoryTest, LargeModelArraysComeFromTheHeap)
 #else
     // Nothing to set: the program is told so.
     EXPECT_FALSE(keepModelMemoryInHeap());
+#endif
+}
+
+// Threads started after the setting have the small stack, not the 8 MiB glibc
+// would map for each from the main thread's limit.
+TEST(ModelMemoryTest, ThreadsStartWithSmallStacks)
+{
+#ifdef __GLIBC__
+    if (sanitizedHeap)
+        GTEST_SKIP() << "the sanitizers' threads keep their larger stacks";
+    ASSERT_TRUE(keepThreadStacksSmall());
+    size_t stack = 0;
+    std::thread([&stack] {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+            pthread_attr_getstacksize(&attributes, &stack);
+            pthread_attr_destroy(&attributes);
+        }
+    }).join();
+    EXPECT_GE(stack, threadStackBytes);
+    EXPECT_LT(stack, 2 * threadStackBytes);
+#else
+    EXPECT_FALSE(keepThreadStacksSmall());
 #endif
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "app/run/BatchObserver.h"
 #include "app/run/FileNames.h"
@@ -89,8 +90,32 @@ int SourceListing::enter(const std::string& path, const std::string& name, const
     DIR* handle = ::opendir(path.c_str());
     if (!handle)
         return errno;
-    ++entries[id];
-    above.insert(id);
+    // Memory that runs out while the folder is read fails the folder as opendir()
+    // would: closed, and counted as not entered, so that it can be tried once more.
+    struct Closing {
+        DIR* handle;
+        ~Closing() { ::closedir(handle); }
+    } closing{handle};
+    bool counted = false;
+    bool isAbove = false;
+    try {
+        ++entries[id];
+        counted = true;
+        isAbove = above.insert(id).second;
+        return readFolder(handle, path, name, id, stack);
+    } catch (const std::bad_alloc&) {
+        if (counted)
+            --entries[id];
+        if (isAbove)
+            above.erase(id);
+        return ENOMEM;
+    }
+}
+
+int SourceListing::readFolder(void* directory, const std::string& path, const std::string& name,
+                              const FileId& id, std::vector<Folder>& stack)
+{
+    DIR* handle = static_cast<DIR*>(directory);
     if (++folders % 1024 == 0)
         observer.listing(folders, sourceCount);
 
@@ -139,7 +164,6 @@ int SourceListing::enter(const std::string& path, const std::string& name, const
     }
     if (errno != 0)
         unreadableRest(path, errno);
-    ::closedir(handle);
     push(std::move(folder), stack);
     return 0;
 }
