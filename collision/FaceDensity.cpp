@@ -320,11 +320,9 @@ bool findDenseSpot(const Vertex* vertices, uint32_t vertexCount, const ColFace* 
         return false;
     const std::vector<Run> runs = runsOf(vertices, vertexCount, faces, faceCount, groups, groupCount);
 
-    // Runs larger than nearly all others (a face across the model, faces listed
-    // without regard to place) are taken near every spot; the others by the cell of
-    // their centre, with their faces counted per cell.
     // A run of more than four times the runs' mean reach (a face across the model,
-    // faces listed without regard to place) is large.
+    // faces listed without regard to place) is large and taken near every spot; the
+    // others by the cell of their centre, with their faces counted per cell.
     std::vector<float> halves(runs.size());
     double halfSum = 0;
     for (uint32_t r = 0; r < runs.size(); ++r) {
@@ -402,7 +400,7 @@ bool findDenseSpot(const Vertex* vertices, uint32_t vertexCount, const ColFace* 
                       });
     dense.resize(tried);
 
-    // The runs of the block of cells around a run, and the large ones.
+    // The runs of the block of cells around a cell, and the large ones.
     std::vector<uint32_t> near, uncertain;
     auto gatherNear = [&](uint32_t cell) {
         uint32_t index[3], from[3], to[3];
