@@ -109,6 +109,14 @@ bool finite(const Vertex& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// Whether all ten bound values (both box corners, the sphere's centre and radius)
+// are finite numbers.
+bool boundsAreFinite(const ColModel& model)
+{
+    return finite(model.boundingBox.min) && finite(model.boundingBox.max) &&
+           finite(model.boundingSphere.center) && std::isfinite(model.boundingSphere.radius);
+}
+
 } // namespace
 
 bool fitBounds(ColModel& model)
@@ -118,12 +126,6 @@ bool fitBounds(ColModel& model)
         return false;
     bool grown = fitBox(model.boundingBox, reach);
     return fitSphere(model.boundingSphere, reach) || grown;
-}
-
-bool boundsAreFinite(const ColModel& model)
-{
-    return finite(model.boundingBox.min) && finite(model.boundingBox.max) &&
-           finite(model.boundingSphere.center) && std::isfinite(model.boundingSphere.radius);
 }
 
 bool fitNonFiniteBounds(ColModel& model)

@@ -12,10 +12,6 @@
 // is no finite number). Returns whether anything grew.
 bool fitBounds(ColModel& model);
 
-// Whether all ten bound values (both box corners, the sphere's centre and radius)
-// are finite numbers.
-bool boundsAreFinite(const ColModel& model);
-
 // Bounds of which any value is NaN or infinite reject every probe of the game's
 // tests, so the model never collides: such bounds are made anew from the geometry,
 // the box exactly as fitBounds grows it and the sphere centred in that box, reaching

@@ -95,78 +95,60 @@ private:
     uint32_t size[3] = {1, 1, 1};
 };
 
-// The box of faces `start` to `end` - 1, in floats: when every vertex packs
-// exactly, of the float values (packing is monotonic, so the box is packed after);
-// otherwise of the values packed and read back, one by one.
+// A box of float values, grown point by point.
 struct RunBox {
     float low[3], high[3];
 
     float size() const { return (high[0] - low[0]) + (high[1] - low[1]) + (high[2] - low[2]); }
 };
 
-RunBox storedBoxOf(const ColFace* faces, uint32_t start, uint32_t end, const Vertex* vertices)
+// A vertex as the boxes take it: when every vertex packs exactly, its own values
+// (packing is monotonic, so a box of them is packed after); otherwise the values
+// packed and read back.
+Vertex boxedVertex(const Vertex& v, bool exact)
 {
-    RunBox box;
-    std::fill(box.low, box.low + 3, std::numeric_limits<float>::infinity());
-    std::fill(box.high, box.high + 3, -std::numeric_limits<float>::infinity());
-    for (uint32_t i = start; i < end; ++i)
-        for (uint32_t index : {faces[i].a, faces[i].b, faces[i].c}) {
-            const Vertex& v = vertices[index];
-            const float at[3] = {storedFixPoint(v.x), storedFixPoint(v.y), storedFixPoint(v.z)};
-            for (int axis = 0; axis < 3; ++axis) {
-                box.low[axis] = std::min(box.low[axis], at[axis]);
-                box.high[axis] = std::max(box.high[axis], at[axis]);
-            }
-        }
-    return box;
+    return exact ? v : Vertex{storedFixPoint(v.x), storedFixPoint(v.y), storedFixPoint(v.z)};
 }
 
-RunBox exactBoxOf(const ColFace* faces, uint32_t start, uint32_t end, const Vertex* vertices,
-                  uint32_t vertexCount, bool& missing)
+// The box of faces `start` to `end` - 1, whose indices are known to be vertices'.
+RunBox boxOf(const ColFace* faces, uint32_t start, uint32_t end, const Vertex* vertices,
+             bool exact)
 {
     RunBox box;
 #ifdef __SSE2__
-    // Each vertex as one register of x, y, z and z again: the min and max of the run
-    // in two instructions a corner (a NaN corner leaves both as they were).
-    __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity());
-    __m128 high = _mm_set1_ps(-std::numeric_limits<float>::infinity());
-    auto hold = [&](uint32_t index) {
-        if (index >= vertexCount) {
-            missing = true;
-            return;
-        }
-        const float* at = &vertices[index].x;
-        const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(at)));
-        const __m128 point = _mm_movelh_ps(xy, _mm_load1_ps(at + 2));
-        low = _mm_min_ps(point, low);
-        high = _mm_max_ps(point, high);
-    };
-    for (uint32_t i = start; i < end; ++i) {
-        hold(faces[i].a);
-        hold(faces[i].b);
-        hold(faces[i].c);
+    if (exact) {
+        // Each vertex as one register of x, y, z and z again: the min and max of the
+        // run in two instructions a corner.
+        __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity());
+        __m128 high = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+        for (uint32_t i = start; i < end; ++i)
+            for (uint32_t index : {faces[i].a, faces[i].b, faces[i].c}) {
+                const float* at = &vertices[index].x;
+                const __m128 xy =
+                    _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(at)));
+                const __m128 point = _mm_movelh_ps(xy, _mm_load1_ps(at + 2));
+                low = _mm_min_ps(point, low);
+                high = _mm_max_ps(point, high);
+            }
+        float lows[4], highs[4];
+        _mm_storeu_ps(lows, low);
+        _mm_storeu_ps(highs, high);
+        std::copy(lows, lows + 3, box.low);
+        std::copy(highs, highs + 3, box.high);
+        return box;
     }
-    float lows[4], highs[4];
-    _mm_storeu_ps(lows, low);
-    _mm_storeu_ps(highs, high);
-    std::copy(lows, lows + 3, box.low);
-    std::copy(highs, highs + 3, box.high);
-#else
+#endif
     std::fill(box.low, box.low + 3, std::numeric_limits<float>::infinity());
     std::fill(box.high, box.high + 3, -std::numeric_limits<float>::infinity());
     for (uint32_t i = start; i < end; ++i)
         for (uint32_t index : {faces[i].a, faces[i].b, faces[i].c}) {
-            if (index >= vertexCount) {
-                missing = true;
-                continue;
-            }
-            const float at[3] = {vertices[index].x, vertices[index].y, vertices[index].z};
+            const Vertex v = boxedVertex(vertices[index], exact);
+            const float at[3] = {v.x, v.y, v.z};
             for (int axis = 0; axis < 3; ++axis) {
                 box.low[axis] = std::min(box.low[axis], at[axis]);
                 box.high[axis] = std::max(box.high[axis], at[axis]);
             }
         }
-#endif
     return box;
 }
 
@@ -183,27 +165,22 @@ FaceGroup groupOf(const RunBox& box, uint32_t start, uint32_t end)
 }
 
 // Runs of at most `most` faces from `first` to `first + count` - 1, of even sizes,
-// one group each. `exact`: every vertex packs without being clamped (else each
-// corner is packed and read back, and every index is known to be a vertex's);
-// `missing` is set when an index is not a vertex's.
-void appendRuns(std::vector<FaceGroup>& groups, std::vector<RunBox>& boxes, const ColFace* faces,
-                const Vertex* vertices, uint32_t vertexCount, uint32_t first, uint32_t count,
-                uint32_t most, bool exact, bool& missing)
+// one group each; `exact` as for boxedVertex.
+void appendRuns(std::vector<FaceGroup>& groups, const ColFace* faces, const Vertex* vertices,
+                uint32_t first, uint32_t count, uint32_t most, bool exact)
 {
     const uint32_t runs = (count + most - 1) / most;
     for (uint32_t run = 0; run < runs; ++run) {
         const uint32_t start = first + uint32_t(uint64_t(count) * run / runs);
         const uint32_t end = first + uint32_t(uint64_t(count) * (run + 1) / runs);
-        boxes.push_back(exact ? exactBoxOf(faces, start, end, vertices, vertexCount, missing)
-                              : storedBoxOf(faces, start, end, vertices));
-        groups.push_back(groupOf(boxes.back(), start, end));
+        groups.push_back(groupOf(boxOf(faces, start, end, vertices, exact), start, end));
     }
 }
 
 // Runs of the faces in their order: a run ends at facesPerGroup faces or, once it
 // holds minimumRun of them, before a face whose box does not touch the run's box (at
-// the end of a terrain's row, between the parts of a mesh). `exact` and `missing`
-// as for appendRuns.
+// the end of a terrain's row, between the parts of a mesh). `exact` as for
+// boxedVertex; `missing` is set when an index is not a vertex's.
 void appendRunsInOrder(std::vector<FaceGroup>& groups, std::vector<RunBox>& boxes,
                        const ColFace* faces, const Vertex* vertices, uint32_t vertexCount,
                        uint32_t faceCount, bool exact, bool& missing)
@@ -276,9 +253,8 @@ void appendRunsInOrder(std::vector<FaceGroup>& groups, std::vector<RunBox>& boxe
                 missing = true;
                 return;
             }
-            const Vertex& v = vertices[index];
-            const float at[3] = {exact ? v.x : storedFixPoint(v.x), exact ? v.y : storedFixPoint(v.y),
-                                 exact ? v.z : storedFixPoint(v.z)};
+            const Vertex v = boxedVertex(vertices[index], exact);
+            const float at[3] = {v.x, v.y, v.z};
             for (int axis = 0; axis < 3; ++axis) {
                 low[axis] = std::min(low[axis], at[axis]);
                 high[axis] = std::max(high[axis], at[axis]);
@@ -329,7 +305,7 @@ bool runsLieTogether(const std::vector<RunBox>& boxes, const RunBox& whole)
 
 // The faces sorted by the grid cell of their first corner into `sorted`,
 // and their groups: each cell's faces in the order of the source, cut into runs of
-// at most mostGroupFaces.
+// at most mostGroupFaces. Every face's indices are vertices'.
 void groupByPlace(ColModel& model, bool exact, const RunBox& whole, std::vector<FaceGroup>& groups,
                   ColObjectContainer<ColFace>& sorted)
 {
@@ -342,9 +318,8 @@ void groupByPlace(ColModel& model, bool exact, const RunBox& whole, std::vector<
     // A face is placed by its first corner: faces are small beside the cells, and
     // its group's box holds all of its corners wherever it is placed.
     for (uint32_t i = 0; i < faceCount; ++i) {
-        const Vertex& a = vertices[faces[i].a];
-        const float corner[3] = {exact ? a.x : storedFixPoint(a.x), exact ? a.y : storedFixPoint(a.y),
-                                 exact ? a.z : storedFixPoint(a.z)};
+        const Vertex a = boxedVertex(vertices[faces[i].a], exact);
+        const float corner[3] = {a.x, a.y, a.z};
         cellOf[i] = grid.cellOf(corner);
         ++cellStart[cellOf[i] + 1];
     }
@@ -357,12 +332,10 @@ void groupByPlace(ColModel& model, bool exact, const RunBox& whole, std::vector<
         sorted.data[next[cellOf[i]]++] = faces[i];
 
     groups.clear();
-    std::vector<RunBox> boxes;
-    bool missing = false;
     for (uint32_t cell = 0; cell < grid.cells(); ++cell)
         if (uint32_t count = cellStart[cell + 1] - cellStart[cell])
-            appendRuns(groups, boxes, sorted.data, vertices, model.vertices.count,
-                       cellStart[cell], count, mostGroupFaces, exact, missing);
+            appendRuns(groups, sorted.data, vertices, cellStart[cell], count, mostGroupFaces,
+                       exact);
 }
 
 } // namespace
