@@ -208,6 +208,9 @@ Child startConvert(const std::vector<std::string>& arguments, const TempDir& cap
                       ? pipeEnds[1]
                       : ::open(child.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(in, 0), ::dup2(out, 1), ::dup2(setting.oneReport ? out : err, 2);
+        // The child begins with the standard descriptors alone, whatever this process
+        // holds open: a descriptor limit then leaves it the same room everywhere.
+        ::close_range(3, ~0U, 0);
         // A test process that ignores SIGPIPE would pass that on through exec.
         ::signal(SIGPIPE, SIG_DFL);
         if (setting.stdoutTo == "closed")
@@ -1743,25 +1746,6 @@ TEST(ConvertCommandTest, FewDescriptorsGiveTheResultOfOneJobAtAnyJobs)
 #endif
 }
 
-#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
-// The descriptors a child started now begins with: those of this process that are
-// not closed on exec (the standard ones among them).
-rlim_t inheritedDescriptors()
-{
-    rlim_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
-        std::string key;
-        std::string flags;
-        while (info >> key && key != "flags:")
-            info.ignore(1 << 20, '\n');
-        if (info >> flags && !(std::stoul(flags, nullptr, 8) & O_CLOEXEC))
-            ++count;
-    }
-    return count;
-}
-#endif
-
 // So few descriptors that a file's source and output take the last of them: every
 // run gives the same result, whichever thread of the run (the listing, the syncs of
 // the output folder, the conversion) asked for a descriptor first.
@@ -1778,8 +1762,8 @@ TEST(ConvertCommandTest, FewestDescriptorsGiveTheSameResultInEveryRun)
                   sourceFile({model(300), cleanModel("c")}));
     // Below five of its own (the output folder, once more for its syncs, a folder
     // being listed, a source and its output) the run fails at once.
-    const rlim_t inherited = inheritedDescriptors();
-    for (rlim_t descriptors = inherited + 2; descriptors <= inherited + 7; ++descriptors) {
+    const rlim_t standard = 3;
+    for (rlim_t descriptors = standard + 2; descriptors <= standard + 7; ++descriptors) {
         for (bool keepGoing : {false, true}) {
             SCOPED_TRACE(std::to_string(descriptors) + " descriptors" +
                          (keepGoing ? ", keep going" : ""));
@@ -1800,7 +1784,7 @@ TEST(ConvertCommandTest, FewestDescriptorsGiveTheSameResultInEveryRun)
                 });
             // The fewest fail the run at once; with a few more every file converts.
             const Result& result = outcomes[0].result;
-            if (descriptors == inherited + 2) {
+            if (descriptors == standard + 2) {
                 EXPECT_EQ(result.err, "OUT: too few file descriptors: the run needs 5 more than "
                                       "are open; nothing was converted\n");
                 EXPECT_EQ(result.status, 1);
@@ -1809,7 +1793,7 @@ TEST(ConvertCommandTest, FewestDescriptorsGiveTheSameResultInEveryRun)
                     << result.out;
                 EXPECT_TRUE(outcomes[0].outputs.empty());
             }
-            if (descriptors == inherited + 7) {
+            if (descriptors == standard + 7) {
                 EXPECT_EQ(result.status, 0) << result.err;
                 EXPECT_EQ(outcomes[0].outputs.size(), 60u);
             }
