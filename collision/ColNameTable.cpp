@@ -49,8 +49,8 @@ uint32_t& ColNameTable::slotOfFile(const char* file, size_t length, uint64_t has
 {
     if ((fileCount + 1) * 4 > fileSlots.size() * 3)
         resizeFiles(fileSlots.empty() ? 256 : fileSlots.size() * 2);
-    const size_t mask = fileSlots.size() - 1;
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const size_t slots = fileSlots.size();
+    for (size_t slot = firstSlot(hash, slots);; slot = nextSlot(slot, slots)) {
         uint32_t& index = fileSlots[slot];
         if (index == noFile)
             return index;
@@ -64,25 +64,35 @@ void ColNameTable::resizeFiles(size_t slots)
 {
     std::vector<uint32_t> earlier(slots, noFile);
     earlier.swap(fileSlots);
-    const size_t mask = fileSlots.size() - 1;
     for (uint32_t index : earlier) {
         if (index == noFile)
             continue;
         const char* name = fileName(index);
-        size_t slot = fileHash(name, std::strlen(name)) & mask;
+        size_t slot = firstSlot(fileHash(name, std::strlen(name)), slots);
         while (fileSlots[slot] != noFile)
-            slot = (slot + 1) & mask;
+            slot = nextSlot(slot, slots);
         fileSlots[slot] = index;
     }
+}
+
+void ColNameTable::reserve(size_t names, size_t files)
+{
+    // Three quarters full at most, as the tables grow.
+    const size_t ownerSlots = names + names / 3 + 1, fileSlotCount = files + files / 3 + 1;
+    if (ownerSlots > owners.size())
+        resize(ownerSlots);
+    if (fileSlotCount > fileSlots.size())
+        resizeFiles(fileSlotCount);
+    fileStart.reserve(files);
 }
 
 uint32_t& ColNameTable::ownerOf(uint64_t hash)
 {
     if ((ownerCount + 1) * 4 > owners.size() * 3)
         resize(owners.empty() ? 1024 : owners.size() * 2);
-    const size_t mask = owners.size() - 1;
+    const size_t slots = owners.size();
     const uint32_t low = uint32_t(hash), high = uint32_t(hash >> 32);
-    for (size_t slot = (low ^ high) & mask;; slot = (slot + 1) & mask) {
+    for (size_t slot = firstSlot(hash, slots);; slot = nextSlot(slot, slots)) {
         Owner& owner = owners[slot];
         if (owner.file == noFile) {
             owner.hashLow = low;

@@ -25,6 +25,11 @@ public:
     // same name (an output written again) in the table.
     Repeat enter(const std::string& file, const std::vector<std::string>& names);
 
+    // Room for `names` names of `files` files in all, taken at once: a table filled
+    // to that size never grows, and holds no more slots than a quarter more than it
+    // needs.
+    void reserve(size_t names, size_t files);
+
     // The notice for `repeat`; empty when nothing repeats.
     static CheckNotice notice(const Repeat& repeat);
 
@@ -56,9 +61,16 @@ private:
     std::string fileNames;            // each file's name once, ended by a zero byte
     std::vector<uint32_t> fileStart;  // by index: where its name starts, or noFile
     std::vector<uint32_t> fileSlots;  // the index of each file name entered, by its hash
+    // The first slot of `hash` in a table of `slots` slots, and the one after `slot`.
+    static size_t firstSlot(uint64_t hash, size_t slots)
+    {
+        return size_t((uint64_t(uint32_t(hash ^ hash >> 32)) * slots) >> 32);
+    }
+    static size_t nextSlot(size_t slot, size_t slots) { return slot + 1 == slots ? 0 : slot + 1; }
     size_t fileCount = 0;
-    // Open addressing with linear probing, at most three quarters full: a node per
-    // name would take 40 bytes.
+    // Open addressing with linear probing, at most three quarters full, of any size
+    // (a hash picks its first slot by multiplying): a node per name would take 40
+    // bytes.
     std::vector<Owner> owners;
     size_t ownerCount = 0;
 };

@@ -824,24 +824,31 @@ TEST(ColNameTableTest, NamesTheEarlierFileOfARepeatedName)
 }
 
 // Many names over many files, as a large run enters them: every repeat is found
-// with the file that held the name last, also after a file is written again.
+// with the file that held the name last, also after a file is written again; the
+// same in a table that grows and in one sized for every name at once (of a size
+// that is no power of two, filled to its limit).
 TEST(ColNameTableTest, KeepsEveryNameOfALargeRun)
 {
-    ColNameTable table;
-    for (int file = 0; file < 400; ++file) {
-        std::vector<std::string> names;
-        for (int model = 0; model < 50; ++model)
-            names.push_back("f" + std::to_string(file) + "_m" + std::to_string(model));
-        ASSERT_EQ(table.enter("out" + std::to_string(file) + ".col", names).count, 0u);
+    for (bool reserved : {false, true}) {
+        SCOPED_TRACE(reserved ? "reserved" : "growing");
+        ColNameTable table;
+        if (reserved)
+            table.reserve(400 * 50 + 7, 405);
+        for (int file = 0; file < 400; ++file) {
+            std::vector<std::string> names;
+            for (int model = 0; model < 50; ++model)
+                names.push_back("f" + std::to_string(file) + "_m" + std::to_string(model));
+            ASSERT_EQ(table.enter("out" + std::to_string(file) + ".col", names).count, 0u);
+        }
+        ColNameTable::Repeat repeat = table.enter("late.col", {"F7_M3", "f399_m49", "new"});
+        EXPECT_EQ(repeat.count, 2u);
+        EXPECT_EQ(repeat.otherFile, "out7.col");
+        // out7.col written again without its names: they are in no file but late.col now.
+        EXPECT_EQ(table.enter("out7.col", {"other"}).count, 0u);
+        EXPECT_EQ(table.enter("later.col", {"f7_m4"}).count, 0u);
+        EXPECT_EQ(table.enter("last.col", {"f7_m3", "f8_m0"}).count, 2u);
+        EXPECT_EQ(table.enter("again.col", {"f7_m3"}).otherFile, "last.col");
     }
-    ColNameTable::Repeat repeat = table.enter("late.col", {"F7_M3", "f399_m49", "new"});
-    EXPECT_EQ(repeat.count, 2u);
-    EXPECT_EQ(repeat.otherFile, "out7.col");
-    // out7.col written again without its names: they are in no file but late.col now.
-    EXPECT_EQ(table.enter("out7.col", {"other"}).count, 0u);
-    EXPECT_EQ(table.enter("later.col", {"f7_m4"}).count, 0u);
-    EXPECT_EQ(table.enter("last.col", {"f7_m3", "f8_m0"}).count, 2u);
-    EXPECT_EQ(table.enter("again.col", {"f7_m3"}).otherFile, "last.col");
 }
 
 // Outputs written again and again, as a tree with several sources per folder gives

@@ -12,6 +12,7 @@
 #include "ErrorText.h"
 #include "FileNames.h"
 #include "ListedJobs.h"
+#include "ModelMemory.h"
 #include "OutputFile.h"
 #include "OutputFindings.h"
 #include "OutputMerge.h"
@@ -243,6 +244,10 @@ void BatchRun::convertListed(Run& run, unsigned workers)
             convertFrom(run, from, alone);
         }
     }
+    // Which files the outputs may replace is settled: that memory goes before the
+    // findings over all the outputs take theirs.
+    run.rules = ReplacementRules();
+    giveBackFreedMemory();
     run.findings.tellAtEnd(run.jobs);
     // Only a run that converted every file knows that no model has a name.
     if (!summary.stopped && summary.failed == 0)

@@ -21,6 +21,13 @@ bool keepModelMemoryInHeap()
 #endif
 }
 
+void giveBackFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define WEXTIL_SANITIZED_STACKS 1
 #elif defined(__has_feature)

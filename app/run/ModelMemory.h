@@ -11,6 +11,10 @@
 // allocator in place of glibc's).
 bool keepModelMemoryInHeap();
 
+// Gives the pages of memory freed so far back to the system (glibc keeps them, with
+// the setting above, until the process ends); nothing where there is no such call.
+void giveBackFreedMemory();
+
 // The stack of each thread the run starts (its workers, the listing, the writers):
 // the size a Windows thread has, which every road of the run fits in. glibc would
 // map the main thread's stack limit (8 MiB, usually) for each, and keeps the stacks

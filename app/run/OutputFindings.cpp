@@ -22,14 +22,12 @@ OutputFindings::OutputFindings(BatchObserver& runObserver, const std::string& ou
 void OutputFindings::tell(const BatchJob& job, size_t index, ConvertedFile& file)
 {
     tellLosses(job, file);
-    Kept kept;
     if (merging) {
-        kept.checks = std::make_unique<ColModelChecks>(std::move(file.checks));
+        mergedChecks[index] = std::make_unique<ColModelChecks>(std::move(file.checks));
     } else {
         tellOwnChecks(job, file.checks);
-        kept.names = file.checks.names();
+        names.keep(index, file.checks.names());
     }
-    outputs[index] = std::move(kept);
 }
 
 void OutputFindings::tellReplaced(const BatchJob& job, const BatchJob& earlier,
@@ -37,17 +35,17 @@ void OutputFindings::tellReplaced(const BatchJob& job, const BatchJob& earlier,
 {
     warn(job, RunMessages::replacedEarlierOutput(job.output(), earlier.source()),
          RunMessages::replacedEarlierOutputTopic());
-    outputs.erase(earlierIndex);
+    names.forget(earlierIndex);
 }
 
 void OutputFindings::merged(size_t earlier, size_t index)
 {
-    auto first = outputs.find(earlier), then = outputs.find(index);
-    if (first == outputs.end() || then == outputs.end())
+    auto first = mergedChecks.find(earlier), then = mergedChecks.find(index);
+    if (first == mergedChecks.end() || then == mergedChecks.end())
         return;
-    first->second.checks->append(*then->second.checks);
-    then->second.checks = std::move(first->second.checks);
-    outputs.erase(first);
+    first->second->append(*then->second);
+    then->second = std::move(first->second);
+    mergedChecks.erase(first);
 }
 
 namespace {
@@ -71,26 +69,35 @@ std::vector<CheckNotice> nameNotices(const BatchJob& job)
 
 void OutputFindings::tellAtEnd(ListedJobs& jobs)
 {
-    // The model names of the outputs, for names repeated across them.
-    ColNameTable names;
-    for (auto& [index, kept] : outputs) {
-        const BatchJob& job = jobs.at(index);
-        std::vector<CheckNotice> notices;
-        if (kept.checks)
-            notices = kept.checks->checkNotices();
-        // Every output lies directly in the output folder: its base name tells it
-        // apart (short names cost the table no memory of their own).
-        ColNameTable::Repeat repeat =
-            names.enter(baseNameOf(job), kept.checks ? kept.checks->names() : kept.names);
+    // The model names of the outputs, for names repeated across them, in a table
+    // sized once for all of them.
+    ColNameTable table;
+    size_t nameCount = names.nameCount();
+    for (const auto& kept : mergedChecks)
+        nameCount += kept.second->names().size();
+    table.reserve(nameCount, names.outputCount() + mergedChecks.size());
+    // Every output lies directly in the output folder: its base name tells it apart
+    // (short names cost the table no memory of their own).
+    auto repeatNotice = [&](const BatchJob& job, const std::vector<std::string>& modelNames) {
+        ColNameTable::Repeat repeat = table.enter(baseNameOf(job), modelNames);
         if (repeat.count)
             repeat.otherFile = joinPath(output, repeat.otherFile);
-        notices.push_back(ColNameTable::notice(repeat));
-        if (kept.checks)
-            for (CheckNotice& notice : nameNotices(job))
-                notices.push_back(std::move(notice));
+        return ColNameTable::notice(repeat);
+    };
+    names.forEach([&](size_t index, const std::vector<std::string>& modelNames) {
+        const BatchJob& job = jobs.at(index);
+        tellNotices(job, {repeatNotice(job, modelNames)});
+    });
+    for (const auto& [index, checks] : mergedChecks) {
+        const BatchJob& job = jobs.at(index);
+        std::vector<CheckNotice> notices = checks->checkNotices();
+        notices.push_back(repeatNotice(job, checks->names()));
+        for (CheckNotice& notice : nameNotices(job))
+            notices.push_back(std::move(notice));
         tellNotices(job, notices);
     }
-    outputs.clear();
+    names = OutputNames();
+    mergedChecks.clear();
 }
 
 void OutputFindings::warn(const BatchJob& job, const wxString& text, const wxString& topic,

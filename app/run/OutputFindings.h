@@ -10,6 +10,7 @@
 
 #include "collision/CheckNotice.h"
 #include "collision/ColModelChecks.h"
+#include "OutputNames.h"
 
 class BatchObserver;
 class ListedJobs;
@@ -43,13 +44,6 @@ public:
     size_t checkNotices() const { return checkNoticeCount; }
 
 private:
-    // What the end of the run needs of an output: its model names, or, merging, all
-    // of its checks (the names among them).
-    struct Kept {
-        std::vector<std::string> names;
-        std::unique_ptr<ColModelChecks> checks;
-    };
-
     void warn(const BatchJob& job, const wxString& text, const wxString& topic,
               const std::string* firstModel = nullptr, bool gameCheck = false);
     void tellLosses(const BatchJob& job, const ConvertedFile& file);
@@ -61,7 +55,9 @@ private:
     BatchObserver& observer;
     std::string output;
     const bool merging;
-    // By the job that wrote each output as it stands now, in that order.
-    std::map<size_t, Kept> outputs;
+    // What the end of the run needs of each output as it stands now: its model names,
+    // or, merging, all of its checks (the names among them), by the job that wrote it.
+    OutputNames names;
+    std::map<size_t, std::unique_ptr<ColModelChecks>> mergedChecks;
     size_t checkNoticeCount = 0;
 };

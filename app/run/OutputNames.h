@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The model names of the outputs of a run as they stand, kept for the end of the
+// run at a few bytes more than their text: each output's names follow one another
+// in blocks of text, a zero byte after each. An output replaced later is forgotten;
+// its text stays in its block until the run ends (a replaced output's names are
+// those of one source file).
+class OutputNames {
+public:
+    // The names of the output of job `job`, committed after every output kept so far.
+    void keep(size_t job, const std::vector<std::string>& names);
+    // The output of job `job` is no longer in the output folder.
+    void forget(size_t job);
+    // The names of every output kept and not forgotten.
+    size_t nameCount() const { return liveNames; }
+    size_t outputCount() const { return liveOutputs; }
+    // Calls `each(job, names)` for every output kept and not forgotten, in the order
+    // they were kept.
+    template <class Each>
+    void forEach(Each&& each) const
+    {
+        std::vector<std::string> names;
+        for (const Output& output : outputs) {
+            if (!output.live)
+                continue;
+            names.clear();
+            const char* text = output.count ? blocks[output.block].get() + output.offset : nullptr;
+            for (uint32_t i = 0; i < output.count; ++i) {
+                names.emplace_back(text);
+                text += names.back().size() + 1;
+            }
+            each(output.job, names);
+        }
+    }
+
+private:
+    // Where one output's names are.
+    struct Output {
+        size_t job;
+        uint32_t block;
+        uint32_t offset;
+        uint32_t count;
+        bool live;
+    };
+    // Blocks of 1 MiB, or of one output's names where they take more.
+    static constexpr size_t blockSize = 1 << 20;
+
+    std::vector<Output> outputs; // by job, as kept
+    std::vector<std::unique_ptr<char[]>> blocks;
+    size_t used = 0; // of the last block
+    size_t liveNames = 0;
+    size_t liveOutputs = 0;
+};
