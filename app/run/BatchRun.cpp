@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -80,9 +81,10 @@ bool BatchRun::outputFolderExists() const
 }
 
 struct BatchRun::Run {
-    Run(BatchObserver& observer, const std::string& output, bool goOnPastFailures, bool merge)
-        : outputFolder(output), findings(observer, output, merge), keepGoing(goOnPastFailures),
-          merging(merge)
+    Run(BatchObserver& observer, const std::string& levels, const std::string& output,
+        bool goOnPastFailures, bool merge)
+        : outputFolder(output), jobs(joinPath(levels, ""), joinPath(output, "")),
+          findings(observer, output, merge), keepGoing(goOnPastFailures), merging(merge)
     {
     }
     // Opened once: every output goes into the folder the run started with.
@@ -134,7 +136,7 @@ BatchSummary BatchRun::listAndConvert(bool keepGoing, unsigned workers)
         refused.seconds = secondsSince(start);
         return refused;
     }
-    Run run(observer, output, keepGoing, merging);
+    Run run(observer, levels, output, keepGoing, merging);
     ListedJobs& jobs = run.jobs;
     ListingRecorder recorder(jobs, observer);
     SourceListing listing(recorder);
@@ -147,9 +149,7 @@ BatchSummary BatchRun::listAndConvert(bool keepGoing, unsigned workers)
     };
     listing.sink = [&](SourceListing::Source&& source) {
         // Where memory runs short the source stays the listing's, to be given again.
-        std::string outputPath = joinPath(output, source.folderName + ".col");
-        jobs.makeRoom();
-        jobs.add({std::move(source.path), std::move(outputPath), source.id});
+        jobs.add(source.path, joinPath(output, source.folderName + ".col"), source.id);
     };
     std::exception_ptr listingFailure;
     auto listAll = [&] {
@@ -200,7 +200,7 @@ void BatchRun::convertListed(Run& run, unsigned workers)
     ListedJobs& jobs = run.jobs;
     BatchSummary& summary = run.summary;
     run.renamesUsed.assign(conversion.renames ? conversion.renames->renames().size() : 0, false);
-    const bool anyJob = jobs.waitFor(0) != nullptr;
+    const bool anyJob = jobs.waitFor(0);
     if (anyJob)
         removeAbandonedTemporaries(output);
     run.outputSync = std::make_unique<OutputSync>(output);
@@ -286,8 +286,7 @@ BatchRun::Interruption BatchRun::convertFrom(Run& run, size_t first, const RunSe
     pool.run(
         unbounded,
         [&](size_t i) {
-            const BatchJob* job = jobs.waitFor(first + i, round);
-            if (!job) {
+            if (!jobs.waitFor(first + i, round)) {
                 ConvertedFile past;
                 past.pastTheLast = true;
                 return past;
@@ -296,7 +295,15 @@ BatchRun::Interruption BatchRun::convertFrom(Run& run, size_t first, const RunSe
             // itself (a lone huge source).
             bool allListed = false;
             const bool last = jobs.listedSoFar(allListed) == first + i + 1 && allListed;
-            return convertingOne.convert(*job, last);
+            try {
+                return convertingOne.convert(jobs.at(first + i), last);
+            } catch (const std::bad_alloc&) {
+                // No memory for the job's paths: the file fails as one that ran out
+                // of memory while converting.
+                ConvertedFile failed;
+                failed.failure = std::current_exception();
+                return failed;
+            }
         },
         [&](size_t i, ConvertedFile& file) {
             if (file.pastTheLast) {

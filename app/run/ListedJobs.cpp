@@ -1,49 +1,123 @@
 #include "ListedJobs.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <utility>
+
+namespace {
+
+// One job as kept: its source's identity and where its paths' text is.
+struct KeptJob {
+    FileId sourceId;
+    uint32_t textBlock;
+    uint32_t textOffset;
+};
+
+// The text of one path: a byte that says whether the run's folder begins it (1) or
+// not (0), then the rest of the path and its zero byte.
+size_t keptLength(const std::string& path, const std::string& folder)
+{
+    const bool inFolder = !folder.empty() && path.compare(0, folder.size(), folder) == 0;
+    return 1 + path.size() - (inFolder ? folder.size() : 0) + 1;
+}
+
+char* keepPath(char* text, const std::string& path, const std::string& folder)
+{
+    const bool inFolder = !folder.empty() && path.compare(0, folder.size(), folder) == 0;
+    const size_t from = inFolder ? folder.size() : 0;
+    *text++ = inFolder ? 1 : 0;
+    std::memcpy(text, path.c_str() + from, path.size() - from + 1);
+    return text + path.size() - from + 1;
+}
+
+const char* keptPath(const char* text, const std::string& folder, std::string& path)
+{
+    const bool inFolder = *text++ == 1;
+    const size_t length = std::strlen(text);
+    path.reserve((inFolder ? folder.size() : 0) + length);
+    if (inFolder)
+        path = folder;
+    path.append(text, length);
+    return text + length + 1;
+}
+
+template <typename T>
+T** zeroedTable(size_t count)
+{
+    // Zeroed pages the system hands out only once written.
+    T** table = static_cast<T**>(std::calloc(count, sizeof(T*)));
+    if (!table)
+        throw std::bad_alloc();
+    return table;
+}
+
+} // namespace
 
 struct ListedJobs::Blocks {
-    Blocks()
+    Blocks() : jobs(zeroedTable<KeptJob>(blockCount))
     {
-        // Zeroed pages the system hands out only once written.
-        table = static_cast<BatchJob**>(std::calloc(blockCount, sizeof(BatchJob*)));
-        if (!table)
-            throw std::bad_alloc();
+        try {
+            texts = zeroedTable<char>(textBlockCount);
+        } catch (...) {
+            std::free(jobs);
+            throw;
+        }
     }
     ~Blocks()
     {
-        for (size_t i = 0; i < blockCount && table[i]; ++i)
-            delete[] table[i];
-        std::free(table);
+        for (size_t i = 0; i < blockCount && jobs[i]; ++i)
+            delete[] jobs[i];
+        for (size_t i = 0; i < textBlockCount && texts[i]; ++i)
+            delete[] texts[i];
+        std::free(jobs);
+        std::free(texts);
     }
     Blocks(const Blocks&) = delete;
     Blocks& operator=(const Blocks&) = delete;
 
-    BatchJob& at(size_t index) const { return table[index / blockSize][index % blockSize]; }
+    KeptJob& at(size_t index) const { return jobs[index / blockSize][index % blockSize]; }
 
-    BatchJob** table;
+    KeptJob** jobs;
+    char** texts;
+    size_t textBlocks = 0;  // in use
+    size_t textUsed = 0;    // of the last one
 };
 
-ListedJobs::ListedJobs() : blocks(std::make_unique<Blocks>()) {}
+ListedJobs::ListedJobs(std::string sourceFolderText, std::string outputFolderText)
+    : sourceFolder(std::move(sourceFolderText)), outputFolder(std::move(outputFolderText)),
+      blocks(std::make_unique<Blocks>())
+{
+}
 
 ListedJobs::~ListedJobs() = default;
 
-void ListedJobs::makeRoom()
+void ListedJobs::add(const std::string& sourcePath, const std::string& outputPath,
+                     const FileId& sourceId)
 {
     const size_t index = count.load(std::memory_order_relaxed);
     if (index == blockSize * blockCount)
         throw std::bad_alloc();
-    BatchJob*& block = blocks->table[index / blockSize];
+    const size_t textLength =
+        keptLength(sourcePath, sourceFolder) + keptLength(outputPath, outputFolder);
+    // Whatever memory the job takes is taken before anything changes.
+    KeptJob*& block = blocks->jobs[index / blockSize];
     if (!block)
-        block = new BatchJob[blockSize];
-}
-
-void ListedJobs::add(BatchJob&& job)
-{
-    makeRoom();
-    const size_t index = count.load(std::memory_order_relaxed);
-    blocks->table[index / blockSize][index % blockSize] = std::move(job);
+        block = new KeptJob[blockSize];
+    if (blocks->textBlocks == 0 || textLength > textBlockSize - blocks->textUsed) {
+        if (blocks->textBlocks == textBlockCount)
+            throw std::bad_alloc();
+        blocks->texts[blocks->textBlocks] = new char[std::max(textLength, textBlockSize)];
+        ++blocks->textBlocks;
+        blocks->textUsed = 0;
+    }
+    char* text = blocks->texts[blocks->textBlocks - 1] + blocks->textUsed;
+    keepPath(keepPath(text, sourcePath, sourceFolder), outputPath, outputFolder);
+    block[index % blockSize] =
+        KeptJob{sourceId, uint32_t(blocks->textBlocks - 1), uint32_t(blocks->textUsed)};
+    // A job's text fills a block of its own where it takes more than one.
+    blocks->textUsed = std::min(blocks->textUsed + textLength, textBlockSize);
     bool wake;
     {
         std::lock_guard<std::mutex> hold(lock);
@@ -71,22 +145,30 @@ void ListedJobs::end()
     grown.notify_all();
 }
 
-const BatchJob& ListedJobs::at(size_t index) const
+BatchJob ListedJobs::at(size_t index) const
 {
-    return blocks->at(index);
+    const KeptJob& kept = blocks->at(index);
+    BatchJob job;
+    job.sourceId = kept.sourceId;
+    const char* text = blocks->texts[kept.textBlock] + kept.textOffset;
+    keptPath(keptPath(text, sourceFolder, job.sourcePath), outputFolder, job.outputPath);
+    return job;
 }
 
-const BatchJob* ListedJobs::waitFor(size_t index, unsigned waitRound)
+FileId ListedJobs::sourceIdAt(size_t index) const
+{
+    return blocks->at(index).sourceId;
+}
+
+bool ListedJobs::waitFor(size_t index, unsigned waitRound)
 {
     if (index < count.load(std::memory_order_acquire) && !stopped && round == waitRound)
-        return &at(index);
+        return true;
     std::unique_lock<std::mutex> hold(lock);
     ++waiting;
     grown.wait(hold, [&] { return index < count || ended || stopped || round != waitRound; });
     --waiting;
-    if (index >= count || stopped || round != waitRound)
-        return nullptr;
-    return &at(index);
+    return index < count && !stopped && round == waitRound;
 }
 
 void ListedJobs::stopWaiting()

@@ -54,7 +54,7 @@ void ReplacementRules::knowSources(ListedJobs& jobs)
     const size_t count = jobs.waitForEnd();
     sources.reserve(count);
     for (size_t i = 0; i < count; ++i)
-        sources.emplace_back(jobs.at(i).sourceId, i);
+        sources.emplace_back(jobs.sourceIdAt(i), i);
     std::sort(sources.begin(), sources.end(), byFile);
     known = true;
 }

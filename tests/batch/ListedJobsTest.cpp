@@ -12,12 +12,10 @@ namespace {
 // Long enough for any machine; a wait that ends by it fails the test.
 constexpr std::chrono::seconds deadline{10};
 
-BatchJob job(const std::string& name)
+// Adds the job of the level folder `name` of "L" into "out".
+void add(ListedJobs& jobs, const std::string& name)
 {
-    BatchJob listed;
-    listed.sourcePath = "L/" + name + "/x.col";
-    listed.outputPath = "out/" + name + ".col";
-    return listed;
+    jobs.add("L/" + name + "/x.col", "out/" + name + ".col", FileId{1, std::hash<std::string>()(name)});
 }
 
 BatchFinding skip(const std::string& entry)
@@ -46,47 +44,57 @@ bool stillWaiting(std::future<T>& result)
 TEST(ListedJobsTest, WaitForGivesAJobOnceListedAndNothingPastTheEnd)
 {
     ListedJobs jobs;
-    std::future<const BatchJob*> second =
+    std::future<bool> second =
         std::async(std::launch::async, [&] { return jobs.waitFor(1); });
-    jobs.add(job("A"));
+    add(jobs, "A");
     EXPECT_TRUE(stillWaiting(second));
-    jobs.add(job("B"));
+    add(jobs, "B");
     ASSERT_TRUE(ready(second));
-    const BatchJob* found = second.get();
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->sourcePath, "L/B/x.col");
-    EXPECT_EQ(&jobs.at(1), found);
+    ASSERT_TRUE(second.get());
+    EXPECT_EQ(jobs.at(1).sourcePath, "L/B/x.col");
 
     bool allListed = true;
     EXPECT_EQ(jobs.listedSoFar(allListed), 2u);
     EXPECT_FALSE(allListed);
-    std::future<const BatchJob*> third =
+    std::future<bool> third =
         std::async(std::launch::async, [&] { return jobs.waitFor(2); });
     EXPECT_TRUE(stillWaiting(third));
     jobs.end();
     ASSERT_TRUE(ready(third));
-    EXPECT_EQ(third.get(), nullptr);
+    EXPECT_FALSE(third.get());
     EXPECT_EQ(jobs.listedSoFar(allListed), 2u);
     EXPECT_TRUE(allListed);
     EXPECT_TRUE(jobs.allListed());
-    EXPECT_EQ(jobs.waitFor(0)->sourcePath, "L/A/x.col");
+    EXPECT_TRUE(jobs.waitFor(0));
+    EXPECT_EQ(jobs.at(0).sourcePath, "L/A/x.col");
 }
 
-// A job added after many others keeps its place and every earlier one keeps its
-// address: the listing adds while the workers read.
-TEST(ListedJobsTest, JobsKeepTheirPlacesAcrossBlocks)
+// Jobs come back as they were added, across the blocks of jobs and of their text:
+// paths in the run's folders and outside them, names of any length, a path longer
+// than a block of text.
+TEST(ListedJobsTest, JobsComeBackAsAddedAcrossBlocks)
 {
-    ListedJobs jobs;
-    const size_t count = 3000; // beyond one block of jobs
-    std::vector<const BatchJob*> seen;
+    ListedJobs jobs("/levels/", "/out/");
+    std::vector<BatchJob> added;
+    const size_t count = 5000; // beyond one block of jobs, and many blocks of text
     for (size_t i = 0; i < count; ++i) {
-        jobs.add(job(std::to_string(i)));
-        seen.push_back(&jobs.at(i));
+        BatchJob job;
+        const std::string name = std::to_string(i) + std::string(i % 50, 'n');
+        job.sourcePath = (i % 3 ? "/levels/" : "/elsewhere/") + name + "/x.col";
+        job.outputPath = (i % 5 ? "/out/" : "/other/") + name + ".col";
+        if (i == 4000)
+            job.sourcePath = "/levels/" + std::string(100000, 'd') + "/x.col";
+        job.sourceId = FileId{7, i};
+        jobs.add(job.sourcePath, job.outputPath, job.sourceId);
+        added.push_back(job);
     }
     jobs.end();
-    for (size_t i = 0; i < count; i += 997) {
-        EXPECT_EQ(&jobs.at(i), seen[i]);
-        EXPECT_EQ(jobs.at(i).outputPath, "out/" + std::to_string(i) + ".col");
+    for (size_t i = 0; i < count; ++i) {
+        const BatchJob job = jobs.at(i);
+        ASSERT_EQ(job.sourcePath, added[i].sourcePath) << i;
+        ASSERT_EQ(job.outputPath, added[i].outputPath) << i;
+        ASSERT_EQ(job.sourceId, added[i].sourceId) << i;
+        ASSERT_EQ(jobs.sourceIdAt(i), added[i].sourceId) << i;
     }
     EXPECT_EQ(jobs.waitForEnd(), count);
 }
@@ -97,11 +105,11 @@ TEST(ListedJobsTest, SkipsComeAtTheirPlaceAmongTheJobs)
 {
     ListedJobs jobs;
     jobs.addSkip(skip("first"));
-    jobs.add(job("A"));
-    jobs.add(job("B"));
+    add(jobs, "A");
+    add(jobs, "B");
     jobs.addSkip(skip("after B"));
     jobs.addSkip(skip("after B too"));
-    jobs.add(job("C"));
+    add(jobs, "C");
     jobs.addSkip(skip("last"));
     jobs.end();
 
@@ -125,31 +133,31 @@ TEST(ListedJobsTest, StoppingAndReleasingEndTheWaits)
 {
     {
         ListedJobs jobs;
-        std::future<const BatchJob*> waiting =
+        std::future<bool> waiting =
             std::async(std::launch::async, [&] { return jobs.waitFor(0); });
         EXPECT_TRUE(stillWaiting(waiting));
         jobs.stopWaiting();
         ASSERT_TRUE(ready(waiting));
-        EXPECT_EQ(waiting.get(), nullptr);
-        jobs.add(job("A"));
-        EXPECT_EQ(jobs.waitFor(0), nullptr); // a stopped run takes no more jobs
+        EXPECT_FALSE(waiting.get());
+        add(jobs, "A");
+        EXPECT_FALSE(jobs.waitFor(0)); // a stopped run takes no more jobs
     }
     {
         ListedJobs jobs;
         const unsigned round = jobs.currentRound();
-        std::future<const BatchJob*> waiting =
+        std::future<bool> waiting =
             std::async(std::launch::async, [&] { return jobs.waitFor(0, round); });
         EXPECT_TRUE(stillWaiting(waiting));
         jobs.releaseWaiting();
         ASSERT_TRUE(ready(waiting));
-        EXPECT_EQ(waiting.get(), nullptr);
+        EXPECT_FALSE(waiting.get());
         EXPECT_NE(jobs.currentRound(), round);
-        std::future<const BatchJob*> next =
+        std::future<bool> next =
             std::async(std::launch::async, [&] { return jobs.waitFor(0); });
-        jobs.add(job("A"));
+        add(jobs, "A");
         ASSERT_TRUE(ready(next));
-        ASSERT_NE(next.get(), nullptr);
-        EXPECT_EQ(jobs.waitFor(0, round), nullptr); // the released round stays over
+        ASSERT_TRUE(next.get());
+        EXPECT_FALSE(jobs.waitFor(0, round)); // the released round stays over
     }
 }
 
@@ -162,8 +170,8 @@ TEST(ListedJobsTest, ListingWaitsUntilItsJobsAreHandedBack)
     for (How how : {handedBack, stopped, callerWaitsForEnd}) {
         SCOPED_TRACE(how);
         ListedJobs jobs;
-        jobs.add(job("A"));
-        jobs.add(job("B"));
+        add(jobs, "A");
+        add(jobs, "B");
         std::future<void> lister = std::async(std::launch::async, [&] {
             jobs.waitUntilHandedBack();
             if (how == callerWaitsForEnd)
