@@ -10,10 +10,9 @@ void OutputNames::keep(size_t job, const std::vector<std::string>& names)
     size_t bytes = 0;
     for (const std::string& name : names)
         bytes += name.size() + 1;
-    if (bytes > std::numeric_limits<uint32_t>::max() ||
-        names.size() > std::numeric_limits<uint32_t>::max())
+    if (bytes > std::numeric_limits<uint32_t>::max() || job >= forgotten)
         throw std::bad_alloc();
-    Output output{job, 0, 0, uint32_t(names.size()), true};
+    Output output{uint32_t(job), 0, 0, uint32_t(names.size())};
     if (!names.empty()) {
         if (blocks.empty() || bytes > blockSize - used) {
             blocks.push_back(std::make_unique<char[]>(std::max(bytes, blockSize)));
@@ -38,9 +37,9 @@ void OutputNames::forget(size_t job)
 {
     auto output = std::lower_bound(outputs.begin(), outputs.end(), job,
                                    [](const Output& kept, size_t j) { return kept.job < j; });
-    if (output == outputs.end() || output->job != job || !output->live)
+    if (output == outputs.end() || output->job != job || output->block == forgotten)
         return;
-    output->live = false;
+    output->block = forgotten;
     liveNames -= output->count;
     --liveOutputs;
 }

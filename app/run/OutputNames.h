@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ public:
     {
         std::vector<std::string> names;
         for (const Output& output : outputs) {
-            if (!output.live)
+            if (output.block == forgotten)
                 continue;
             names.clear();
             const char* text = output.count ? blocks[output.block].get() + output.offset : nullptr;
@@ -40,18 +41,18 @@ public:
     }
 
 private:
-    // Where one output's names are.
+    // Where one output's names are, 16 bytes: a run has fewer than 2^32 jobs.
     struct Output {
-        size_t job;
-        uint32_t block;
+        uint32_t job;
+        uint32_t block; // `forgotten` once the output is no longer there
         uint32_t offset;
         uint32_t count;
-        bool live;
     };
+    static constexpr uint32_t forgotten = UINT32_MAX;
     // Blocks of 1 MiB, or of one output's names where they take more.
     static constexpr size_t blockSize = 1 << 20;
 
-    std::vector<Output> outputs; // by job, as kept
+    std::deque<Output> outputs; // by job, as kept; a deque grows without copying
     std::vector<std::unique_ptr<char[]>> blocks;
     size_t used = 0; // of the last block
     size_t liveNames = 0;
