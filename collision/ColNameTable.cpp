@@ -75,7 +75,7 @@ void ColNameTable::resizeFiles(size_t slots)
     }
 }
 
-void ColNameTable::reserve(size_t names, size_t files)
+void ColNameTable::reserve(size_t names, size_t files, size_t fileNameBytes)
 {
     // Three quarters full at most, as the tables grow.
     const size_t ownerSlots = names + names / 3 + 1, fileSlotCount = files + files / 3 + 1;
@@ -84,6 +84,8 @@ void ColNameTable::reserve(size_t names, size_t files)
     if (fileSlotCount > fileSlots.size())
         resizeFiles(fileSlotCount);
     fileStart.reserve(files);
+    // Each name with its zero byte.
+    fileNames.reserve(fileNameBytes + files);
 }
 
 uint32_t& ColNameTable::ownerOf(uint64_t hash)

@@ -25,10 +25,10 @@ public:
     // same name (an output written again) in the table.
     Repeat enter(const std::string& file, const std::vector<std::string>& names);
 
-    // Room for `names` names of `files` files in all, taken at once: a table filled
-    // to that size never grows, and holds no more slots than a quarter more than it
-    // needs.
-    void reserve(size_t names, size_t files);
+    // Room for `names` names of `files` files whose names take `fileNameBytes` in
+    // all, taken at once: a table filled to that size never grows, and holds no more
+    // slots than a quarter more than it needs.
+    void reserve(size_t names, size_t files, size_t fileNameBytes);
 
     // The notice for `repeat`; empty when nothing repeats.
     static CheckNotice notice(const Repeat& repeat);

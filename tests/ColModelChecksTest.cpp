@@ -833,7 +833,7 @@ TEST(ColNameTableTest, KeepsEveryNameOfALargeRun)
         SCOPED_TRACE(reserved ? "reserved" : "growing");
         ColNameTable table;
         if (reserved)
-            table.reserve(400 * 50 + 7, 405);
+            table.reserve(400 * 50 + 7, 405, 405 * 10);
         for (int file = 0; file < 400; ++file) {
             std::vector<std::string> names;
             for (int model = 0; model < 50; ++model)

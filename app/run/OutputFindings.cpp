@@ -13,6 +13,25 @@
 #include "collision/ColModelChecks.h"
 #include "collision/ColNameTable.h"
 
+namespace {
+
+std::string baseNameOf(const BatchJob& job)
+{
+    const size_t slash = job.outputPath.find_last_of("/\\");
+    return job.outputPath.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+// What the game does with the output's name: the game registers the file by its base
+// name, the folder name it was named after.
+std::vector<CheckNotice> nameNotices(const BatchJob& job)
+{
+    std::string baseName = baseNameOf(job);
+    baseName.resize(baseName.size() >= 4 ? baseName.size() - 4 : 0); // ".col"
+    return {ColModelChecks::slotNameNotice(baseName), ColModelChecks::interiorSlotNotice(baseName)};
+}
+
+} // namespace
+
 OutputFindings::OutputFindings(BatchObserver& runObserver, const std::string& outputFolder,
                                bool merge)
     : observer(runObserver), output(outputFolder), merging(merge)
@@ -28,6 +47,7 @@ void OutputFindings::tell(const BatchJob& job, size_t index, ConvertedFile& file
         tellOwnChecks(job, file.checks);
         names.keep(index, file.checks.names());
     }
+    outputNameBytes += baseNameOf(job).size();
 }
 
 void OutputFindings::tellReplaced(const BatchJob& job, const BatchJob& earlier,
@@ -48,25 +68,6 @@ void OutputFindings::merged(size_t earlier, size_t index)
     mergedChecks.erase(first);
 }
 
-namespace {
-
-std::string baseNameOf(const BatchJob& job)
-{
-    const size_t slash = job.outputPath.find_last_of("/\\");
-    return job.outputPath.substr(slash == std::string::npos ? 0 : slash + 1);
-}
-
-// What the game does with the output's name: the game registers the file by its base
-// name, the folder name it was named after.
-std::vector<CheckNotice> nameNotices(const BatchJob& job)
-{
-    std::string baseName = baseNameOf(job);
-    baseName.resize(baseName.size() >= 4 ? baseName.size() - 4 : 0); // ".col"
-    return {ColModelChecks::slotNameNotice(baseName), ColModelChecks::interiorSlotNotice(baseName)};
-}
-
-} // namespace
-
 void OutputFindings::tellAtEnd(ListedJobs& jobs)
 {
     // The model names of the outputs, for names repeated across them, in a table
@@ -75,7 +76,7 @@ void OutputFindings::tellAtEnd(ListedJobs& jobs)
     size_t nameCount = names.nameCount();
     for (const auto& kept : mergedChecks)
         nameCount += kept.second->names().size();
-    table.reserve(nameCount, names.outputCount() + mergedChecks.size());
+    table.reserve(nameCount, names.outputCount() + mergedChecks.size(), outputNameBytes);
     // Every output lies directly in the output folder: its base name tells it apart
     // (short names cost the table no memory of their own).
     auto repeatNotice = [&](const BatchJob& job, const std::vector<std::string>& modelNames) {

@@ -59,5 +59,8 @@ private:
     // or, merging, all of its checks (the names among them), by the job that wrote it.
     OutputNames names;
     std::map<size_t, std::unique_ptr<ColModelChecks>> mergedChecks;
+    // The base names of the outputs kept, added up (replaced ones too): at most what
+    // the table at the end needs for them.
+    size_t outputNameBytes = 0;
     size_t checkNoticeCount = 0;
 };
