@@ -294,9 +294,14 @@ BatchRun::Interruption BatchRun::convertFrom(Run& run, size_t first, const RunSe
             // The last file listed, once the listing has ended, may have the cores to
             // itself (a lone huge source).
             bool allListed = false;
-            const bool last = jobs.listedSoFar(allListed) == first + i + 1 && allListed;
+            const size_t listedNow = jobs.listedSoFar(allListed);
+            const bool last = listedNow == first + i + 1 && allListed;
             try {
-                return convertingOne.convert(jobs.at(first + i), last);
+                const BatchJob job = jobs.at(first + i);
+                // Sources of one folder follow one another in the listing.
+                const bool replacedSoon =
+                    listedNow > first + i + 1 && jobs.at(first + i + 1).outputPath == job.outputPath;
+                return convertingOne.convert(job, last, replacedSoon);
             } catch (const std::bad_alloc&) {
                 // No memory for the job's paths: the file fails as one that ran out
                 // of memory while converting.
@@ -375,6 +380,10 @@ BatchRun::Turn BatchRun::deliver(Run& run, size_t index, ConvertedFile& file,
         failure = describeCurrentException();
     }
     if (failed) {
+        // The output of the file before, which this one was to replace, waits for no
+        // run's end to reach the disk: the syncs beside the run write it soon.
+        if (index > 0 && jobs.at(index - 1).outputPath == job.outputPath)
+            run.outputSync->leftToSync();
         ++summary.failed;
         BatchFinding finding;
         finding.kind = BatchFinding::failure;

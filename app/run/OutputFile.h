@@ -99,6 +99,14 @@ public:
     // same name replaces it all the same. Not on Windows, where an open file that is
     // not shared for deletion cannot be replaced.
     static const bool replaceableWhileOpen;
+    // Whether the run's last sync writes every output to the disk, also one whose
+    // writeback sendToDisk never started (Linux); not on Windows, where sendToDisk
+    // is what writes each output.
+    static const bool lastSyncWritesAll;
+    // The output's writeback is left to the run's last sync. A commit over an earlier
+    // file then exchanges the two names and removes the earlier file: renaming over a
+    // file would start the writeback on ext4 (auto_da_alloc).
+    void leaveWritebackToLastSync() { writebackLeft = true; }
 
 private:
     void open(Kind kind);
@@ -127,4 +135,5 @@ private:
     mutable unsigned finalNameMode = 0; // 0: no regular file there
     mutable bool finalNameLink = false;
     bool committed = false;
+    bool writebackLeft = false;
 };

@@ -27,7 +27,8 @@ SourceConversion::SourceConversion(const RunSettings& runSettings,
 {
 }
 
-ConvertedFile SourceConversion::convert(const BatchJob& job, bool lastListed) const
+ConvertedFile SourceConversion::convert(const BatchJob& job, bool lastListed,
+                                        bool replacedSoon) const
 {
     committed.close();
     struct Busy {
@@ -37,6 +38,7 @@ ConvertedFile SourceConversion::convert(const BatchJob& job, bool lastListed) co
         ~Busy() { --converting; }
     } busy(converting);
     ConvertedFile result;
+    result.replacedSoon = replacedSoon;
     // Lives into the handler below: a write it made first may be the failure.
     std::unique_ptr<LargeFilePipeline> pipeline;
     try {
@@ -85,10 +87,11 @@ ConvertedFile SourceConversion::convert(const BatchJob& job, bool lastListed) co
         if (!conversion.fitBounds)
             result.checks.boundsRemedy = RunMessages::boundsRemedy();
         uint64_t writebackStarted = 0;
+        const bool leftToLastSync = replacedSoon && OutputFile::lastSyncWritesAll;
         while (readNext(model)) {
             const uint64_t clampedBefore = writer.clampedComponents();
             writer.writeModel(model);
-            if (!pipeline && settings.writebackAsWritten &&
+            if (!pipeline && settings.writebackAsWritten && !leftToLastSync &&
                 writer.bytesWritten() - writebackStarted >= RunSettings::writebackStep) {
                 result.outputFile->startWriteback();
                 writebackStarted = writer.bytesWritten();
@@ -132,6 +135,15 @@ ConvertedFile SourceConversion::convert(const BatchJob& job, bool lastListed) co
 void SourceConversion::sendToDisk(ConvertedFile& result) const
 {
     result.stream->flush();
+    // An output that the next file replaces is most likely gone before the run's last
+    // sync, which writes it where it stays: its blocks, never allocated then, cost
+    // nothing to free. Started now, its writeback gives it blocks that the file
+    // system must free again, which costs 100 us an output where freed blocks are
+    // discarded on the disk (the `discard` mount option).
+    if (result.replacedSoon && OutputFile::lastSyncWritesAll) {
+        result.outputFile->leaveWritebackToLastSync();
+        return;
+    }
     if (!result.outputFile->sendToDisk(result.bytesWritten, settings.writebackAsWritten))
         outputSync.leftToSync();
 }

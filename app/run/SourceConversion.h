@@ -26,6 +26,9 @@ struct ConvertedFile {
     // What the stream holds still goes to the file system at the commit, on the
     // calling thread.
     bool flushAtCommit = false;
+    // The next file listed has the same output: its writeback is left to the run's
+    // last sync (see SourceConversion::sendToDisk).
+    bool replacedSoon = false;
     std::unique_ptr<OutputFile> outputFile;
     std::unique_ptr<RsFileOutStream> stream; // destroyed after `pipeline`: closes the output
     // A large output's writes still being made beside the worker, waited for at the
@@ -57,8 +60,10 @@ public:
                      const OutputFolder& outputFolder, OutputSync& outputSync,
                      CommittedOutputs& committed);
 
-    // `lastListed`: the job is the last of the run, the listing over.
-    ConvertedFile convert(const BatchJob& job, bool lastListed = false) const;
+    // `lastListed`: the job is the last of the run, the listing over. `replacedSoon`:
+    // the next job listed has the same output, which will likely replace this one.
+    ConvertedFile convert(const BatchJob& job, bool lastListed = false,
+                          bool replacedSoon = false) const;
     // The writes a conversion left to the calling thread, made before the output is
     // named: flushed and handed to the disk. Throws RsString.
     void finishWrites(ConvertedFile& file) const;

@@ -111,6 +111,7 @@ bool processRuns(unsigned long pid)
 } // namespace
 
 const bool OutputFile::replaceableWhileOpen = true;
+const bool OutputFile::lastSyncWritesAll = true;
 
 OutputFolder::OutputFolder(const std::string& path)
     : folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
@@ -334,8 +335,12 @@ void OutputFile::commit()
         if (temporaryPath.empty())
             throwReplaceFailure(finalPath, error);
     }
-    if (::renameat(at(), temporaryEntry.c_str(), at(), finalEntry.c_str()) != 0)
+    if (writebackLeft && finalNameMode != 0 &&
+        ::renameat2(at(), temporaryEntry.c_str(), at(), finalEntry.c_str(), RENAME_EXCHANGE) == 0) {
+        ::unlinkat(at(), temporaryEntry.c_str(), 0);
+    } else if (::renameat(at(), temporaryEntry.c_str(), at(), finalEntry.c_str()) != 0) {
         throwReplaceFailure(finalPath, errno);
+    }
     withdraw(pendingSlot);
     committed = true;
 }

@@ -144,6 +144,7 @@ void refuseNameTakenOtherwise(const std::string& path)
 } // namespace
 
 const bool OutputFile::replaceableWhileOpen = false;
+const bool OutputFile::lastSyncWritesAll = false;
 
 OutputFolder::OutputFolder(const std::string&)
 {
