@@ -1,6 +1,7 @@
 #include "RunResultDialog.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -73,6 +74,18 @@ public:
             return ascending ? order : -order;
         const unsigned rowA = GetRow(a), rowB = GetRow(b);
         return rowA < rowB ? -1 : rowA > rowB ? 1 : 0;
+    }
+
+    // Lines added at once, the table told once: told line by line, the toolkit's
+    // table walks every line it has for each (20,000 rows took it seconds).
+    void appendAll(std::vector<wxDataViewListStoreLine*>& lines)
+    {
+        m_data.reserve(m_data.size() + lines.size());
+        for (wxDataViewListStoreLine*& line : lines) {
+            m_data.push_back(line);
+            line = nullptr;
+        }
+        Reset(unsigned(m_data.size()));
     }
 };
 
@@ -236,22 +249,32 @@ void RunResultDialog::fillTable()
     // The rows go into the store in the report's order; the table sorts them by its
     // sorting column, if any, as the store compares them. One icon per kind, looked
     // up once.
-    auto* store = static_cast<wxDataViewListStore*>(table->GetModel());
+    auto* store = static_cast<ReportStore*>(table->GetModel());
     store->DeleteAllItems();
     const wxBitmapBundle icons[3] = {findingIcon(BatchFinding::failure, false),
                                      findingIcon(BatchFinding::skipped, false),
                                      findingIcon(BatchFinding::warning, false)};
+    std::vector<wxDataViewListStoreLine*> lines;
+    struct Owned {
+        std::vector<wxDataViewListStoreLine*>& lines;
+        ~Owned()
+        {
+            for (wxDataViewListStoreLine* line : lines)
+                delete line;
+        }
+    } owned{lines};
     for (const ReportRow* row : report.shownRows(filters[size_t(filter)])) {
-        wxVector<wxVariant> values;
+        auto* line = new wxDataViewListStoreLine(reinterpret_cast<wxUIntPtr>(row));
+        lines.push_back(line);
         wxVariant kind;
         kind << wxDataViewIconText(RunReport::kindName(row->kind), icons[row->kind]);
-        values.push_back(kind);
+        line->m_values.push_back(kind);
         // Names from the tree and the files, shown as the command line shows them;
         // the rows keep them as found, for the drawing to read the output by them.
         for (const wxString* text : {&row->output, &row->source, &row->text, &row->model})
-            values.push_back(wxVariant(shownText(*text)));
-        store->AppendItem(values, reinterpret_cast<wxUIntPtr>(row));
+            line->m_values.push_back(wxVariant(shownText(*text)));
     }
+    store->appendAll(lines);
 }
 
 void RunResultDialog::ShowRows(int index)
