@@ -99,6 +99,9 @@ struct BatchRun::Run {
     const bool keepGoing;
     const bool merging;
     BatchSummary summary;
+    // The job whose output name the output named last holds too, as the listing
+    // showed when it was converted (none: no such job).
+    size_t nameTakenFor = ReplacementRules::none;
 };
 
 // What the listing of listAndConvert() skips waits in the jobs for its place; its
@@ -367,7 +370,8 @@ BatchRun::Turn BatchRun::deliver(Run& run, size_t index, ConvertedFile& file,
     try {
         if (file.failure)
             std::rethrow_exception(file.failure);
-        replaced = commitFile(run, job, file, convertingOne, replacedId, merged);
+        replaced = commitFile(run, index, job, file, convertingOne, replacedId, merged);
+        run.nameTakenFor = file.replacedSoon ? index + 1 : ReplacementRules::none;
         failed = false;
     } catch (const ListingUnfinished&) {
         return Turn::awaitListing;
@@ -425,15 +429,16 @@ BatchRun::Turn BatchRun::deliver(Run& run, size_t index, ConvertedFile& file,
     return Turn::goOn;
 }
 
-bool BatchRun::commitFile(Run& run, const BatchJob& job, ConvertedFile& file,
+bool BatchRun::commitFile(Run& run, size_t index, const BatchJob& job, ConvertedFile& file,
                           const SourceConversion& convertingOne, FileId& replacedId,
                           bool& merged)
 {
     convertingOne.finishWrites(file);
     // Usually the name is free: the file takes it in one step and replaces nothing.
+    // Where the output named just before has it, the file replaces that one at once.
     bool replaced = false;
     merged = false;
-    if (!file.outputFile->commitToFreeName()) {
+    if (run.nameTakenFor == index || !file.outputFile->commitToFreeName()) {
         // Merging, an earlier output of the run at the name holds the entries of
         // the sources before; the file's own follow them.
         if (run.merging && file.outputFile->finalNameTaken(replacedId) &&

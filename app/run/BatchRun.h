@@ -140,7 +140,7 @@ private:
     // file an earlier output had the name, when one had. Throws RsString.
     // Merging, `merged` says that the file took the place of an earlier output of the
     // run that it holds now, before its own entries.
-    bool commitFile(Run& run, const BatchJob& job, ConvertedFile& file,
+    bool commitFile(Run& run, size_t index, const BatchJob& job, ConvertedFile& file,
                     const SourceConversion& convertingOne, FileId& replacedId, bool& merged);
     // Puts the earlier output of the run at the file's name and the file's own
     // entries into one output, named over the earlier. Throws RsString.

@@ -310,7 +310,11 @@ void OutputFile::commit()
         S_ISREG(earlier.st_mode))
         finalNameMode = (earlier.st_mode & 07777) | S_IFREG;
     finalNameKnown = false;
-    if (finalNameMode != 0)
+    // Usually the earlier file is an output with the mode this one has: changing it
+    // to the same would only dirty the inode.
+    struct stat own;
+    if (finalNameMode != 0 &&
+        (::fstat(descriptor, &own) != 0 || (own.st_mode & 07777) != (finalNameMode & 07777)))
         ::fchmod(descriptor, finalNameMode & 07777);
 
     if (temporaryPath.empty()) {
