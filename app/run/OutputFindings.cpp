@@ -56,6 +56,7 @@ void OutputFindings::tellReplaced(const BatchJob& job, const BatchJob& earlier,
     warn(job, RunMessages::replacedEarlierOutput(job.output(), earlier.source()),
          RunMessages::replacedEarlierOutputTopic());
     names.forget(earlierIndex);
+    mergedChecks.erase(earlierIndex);
 }
 
 void OutputFindings::merged(size_t earlier, size_t index)

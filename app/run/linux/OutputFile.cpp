@@ -339,6 +339,9 @@ void OutputFile::commit()
         if (temporaryPath.empty())
             throwReplaceFailure(finalPath, error);
     }
+    // An output whose writeback waits for the run's last sync exchanges names with
+    // the earlier file (see leaveWritebackToLastSync), which then goes from the
+    // temporary name: ended in between, the run leaves it as any temporary.
     if (writebackLeft && finalNameMode != 0 &&
         ::renameat2(at(), temporaryEntry.c_str(), at(), finalEntry.c_str(), RENAME_EXCHANGE) == 0) {
         ::unlinkat(at(), temporaryEntry.c_str(), 0);
