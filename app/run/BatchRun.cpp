@@ -299,12 +299,11 @@ BatchRun::Interruption BatchRun::convertFrom(Run& run, size_t first, const RunSe
             bool allListed = false;
             const size_t listedNow = jobs.listedSoFar(allListed);
             const bool last = listedNow == first + i + 1 && allListed;
+            // Sources of one folder follow one another in the listing.
+            const bool replacedSoon =
+                listedNow > first + i + 1 && jobs.sameOutput(first + i, first + i + 1);
             try {
-                const BatchJob job = jobs.at(first + i);
-                // Sources of one folder follow one another in the listing.
-                const bool replacedSoon =
-                    listedNow > first + i + 1 && jobs.at(first + i + 1).outputPath == job.outputPath;
-                return convertingOne.convert(job, last, replacedSoon);
+                return convertingOne.convert(jobs.at(first + i), last, replacedSoon);
             } catch (const std::bad_alloc&) {
                 // No memory for the job's paths: the file fails as one that ran out
                 // of memory while converting.
@@ -386,7 +385,7 @@ BatchRun::Turn BatchRun::deliver(Run& run, size_t index, ConvertedFile& file,
     if (failed) {
         // The output of the file before, which this one was to replace, waits for no
         // run's end to reach the disk: the syncs beside the run write it soon.
-        if (index > 0 && jobs.at(index - 1).outputPath == job.outputPath)
+        if (index > 0 && jobs.sameOutput(index - 1, index))
             run.outputSync->leftToSync();
         ++summary.failed;
         BatchFinding finding;

@@ -17,19 +17,29 @@ struct KeptJob {
 
 // The text of one path: a byte that says whether the run's folder begins it (1) or
 // not (0), then the rest of the path and its zero byte.
+// How much of `path` the folder takes: all of the folder where it begins the path.
+size_t folderPart(const std::string& path, const std::string& folder)
+{
+    return !folder.empty() && path.compare(0, folder.size(), folder) == 0 ? folder.size() : 0;
+}
+
 size_t keptLength(const std::string& path, const std::string& folder)
 {
-    const bool inFolder = !folder.empty() && path.compare(0, folder.size(), folder) == 0;
-    return 1 + path.size() - (inFolder ? folder.size() : 0) + 1;
+    return 1 + path.size() - folderPart(path, folder) + 1;
 }
 
 char* keepPath(char* text, const std::string& path, const std::string& folder)
 {
-    const bool inFolder = !folder.empty() && path.compare(0, folder.size(), folder) == 0;
-    const size_t from = inFolder ? folder.size() : 0;
-    *text++ = inFolder ? 1 : 0;
+    const size_t from = folderPart(path, folder);
+    *text++ = from > 0 ? 1 : 0;
     std::memcpy(text, path.c_str() + from, path.size() - from + 1);
     return text + path.size() - from + 1;
+}
+
+// The kept text of the path that follows the one at `text`.
+const char* nextKept(const char* text)
+{
+    return text + 1 + std::strlen(text + 1) + 1;
 }
 
 const char* keptPath(const char* text, const std::string& folder, std::string& path)
@@ -158,6 +168,18 @@ BatchJob ListedJobs::at(size_t index) const
 FileId ListedJobs::sourceIdAt(size_t index) const
 {
     return blocks->at(index).sourceId;
+}
+
+bool ListedJobs::sameOutput(size_t a, size_t b) const
+{
+    // The same path is kept the same way: compared as kept, nothing is made.
+    auto outputOf = [&](size_t index) {
+        const KeptJob& kept = blocks->at(index);
+        return nextKept(blocks->texts[kept.textBlock] + kept.textOffset);
+    };
+    const char* first = outputOf(a);
+    const char* second = outputOf(b);
+    return first[0] == second[0] && std::strcmp(first + 1, second + 1) == 0;
 }
 
 bool ListedJobs::waitFor(size_t index, unsigned waitRound)

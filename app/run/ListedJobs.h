@@ -60,6 +60,8 @@ public:
     // A job listed already, and its source's identity alone.
     BatchJob at(size_t index) const;
     FileId sourceIdAt(size_t index) const;
+    // Whether two jobs listed already have the same output path.
+    bool sameOutput(size_t a, size_t b) const;
     // The listing has ended.
     bool allListed() const { return ended; }
     // The jobs listed so far, and whether that is all of them.

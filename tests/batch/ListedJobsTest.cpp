@@ -71,7 +71,7 @@ TEST(ListedJobsTest, WaitForGivesAJobOnceListedAndNothingPastTheEnd)
 
 // Jobs come back as they were added, across the blocks of jobs and of their text:
 // paths in the run's folders and outside them, names of any length, a path longer
-// than a block of text.
+// than a block of text; two jobs have the same output where their paths are equal.
 TEST(ListedJobsTest, JobsComeBackAsAddedAcrossBlocks)
 {
     ListedJobs jobs("/levels/", "/out/");
@@ -81,7 +81,8 @@ TEST(ListedJobsTest, JobsComeBackAsAddedAcrossBlocks)
         BatchJob job;
         const std::string name = std::to_string(i) + std::string(i % 50, 'n');
         job.sourcePath = (i % 3 ? "/levels/" : "/elsewhere/") + name + "/x.col";
-        job.outputPath = (i % 5 ? "/out/" : "/other/") + name + ".col";
+        // Two sources of a folder after one another share their output, mostly.
+        job.outputPath = (i % 5 ? "/out/" : "/other/") + std::to_string(i / 2) + ".col";
         if (i == 4000)
             job.sourcePath = "/levels/" + std::string(100000, 'd') + "/x.col";
         job.sourceId = FileId{7, i};
@@ -95,6 +96,10 @@ TEST(ListedJobsTest, JobsComeBackAsAddedAcrossBlocks)
         ASSERT_EQ(job.outputPath, added[i].outputPath) << i;
         ASSERT_EQ(job.sourceId, added[i].sourceId) << i;
         ASSERT_EQ(jobs.sourceIdAt(i), added[i].sourceId) << i;
+        if (i > 0) {
+            ASSERT_EQ(jobs.sameOutput(i - 1, i), added[i - 1].outputPath == added[i].outputPath)
+                << i;
+        }
     }
     EXPECT_EQ(jobs.waitForEnd(), count);
 }
