@@ -1,7 +1,9 @@
 #include "BatchRun.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -23,6 +25,7 @@
 #include "RunSettings.h"
 #include "SourceConversion.h"
 #include "SourceListing.h"
+#include "SpareOutputFiles.h"
 #include "TemporaryName.h"
 #include "collision/ModelRenames.h"
 
@@ -95,6 +98,7 @@ struct BatchRun::Run {
     // By line of the names file: whether a model of the files converted took it.
     std::vector<bool> renamesUsed;
     CommittedOutputs committed;
+    SpareOutputFiles spares;
     std::unique_ptr<OutputSync> outputSync;
     const bool keepGoing;
     const bool merging;
@@ -102,6 +106,23 @@ struct BatchRun::Run {
     // The job whose output name the output named last holds too, as the listing
     // showed when it was converted (none: no such job).
     size_t nameTakenFor = ReplacementRules::none;
+    // The output of a file whose next listed file has the same output name, at a
+    // name that was free: converted, counted and told at its turn, but named only if
+    // the next file does not take its place. Most do, and for them the output goes
+    // unnamed: naming a file only to remove it is most of what a replaced output
+    // costs (the links in a big folder, and on ext4 the writeback that renaming over
+    // a file starts).
+    struct HeldOutput {
+        size_t index = ReplacementRules::none;
+        std::unique_ptr<OutputFile> file;
+        std::unique_ptr<RsFileOutStream> stream; // destroyed first: closes the output
+        FileId id;
+        // What the file added to the summary, taken back if it is not named after all.
+        uint64_t models = 0;
+        uint64_t bytesWritten = 0;
+        uint64_t renamedModels = 0;
+        uint64_t grownBounds = 0;
+    } held;
 };
 
 // What the listing of listAndConvert() skips waits in the jobs for its place; its
@@ -149,6 +170,7 @@ BatchSummary BatchRun::listAndConvert(bool keepGoing, unsigned workers)
     listing.whenShort = [&] {
         jobs.waitUntilHandedBack();
         run.committed.close();
+        run.spares.close();
     };
     listing.sink = [&](SourceListing::Source&& source) {
         // Where memory runs short the source stays the listing's, to be given again.
@@ -280,12 +302,28 @@ BatchRun::Interruption BatchRun::convertFrom(Run& run, size_t first, const RunSe
     Interruption stop;
     OrderedPool pool(settings.workers, settings.single);
     const SourceConversion convertingOne(settings, conversion, run.outputFolder, *run.outputSync,
-                                         run.committed);
+                                         run.committed, run.spares);
     // A file's conversion reads its source alone, and every output is committed at
     // its turn on this thread: no job needs to wait for another, not even one of the
     // same output name. The jobs go on until the listing ends.
     const size_t unbounded = SIZE_MAX / 2;
     const unsigned round = jobs.currentRound();
+    // An output held back for a file that got no turn in this pass is named as the
+    // pass ends, however it ends.
+    struct NameHeldAtEnd {
+        BatchRun& batch;
+        Run& run;
+        ~NameHeldAtEnd()
+        {
+            if (!run.held.file)
+                return;
+            try {
+                batch.nameHeld(run);
+            } catch (...) {
+                // Ending with a failure already: the output goes unnamed.
+            }
+        }
+    } nameHeldAtEnd{*this, run};
     pool.run(
         unbounded,
         [&](size_t i) {
@@ -337,8 +375,12 @@ BatchRun::Interruption BatchRun::convertFrom(Run& run, size_t first, const RunSe
                 jobs.releaseWaiting();
             return turn == Turn::goOn;
         });
-    // What no worker closed any more.
+    // A failure to name it stops the run as the failure of a file does.
+    if (!nameHeld(run) && !run.keepGoing)
+        stop = Interruption();
+    // What no worker closed any more, and the files no later output takes.
     run.committed.close();
+    run.spares.close();
     return stop;
 }
 
@@ -370,7 +412,8 @@ BatchRun::Turn BatchRun::deliver(Run& run, size_t index, ConvertedFile& file,
         if (file.failure)
             std::rethrow_exception(file.failure);
         replaced = commitFile(run, index, job, file, convertingOne, replacedId, merged);
-        run.nameTakenFor = file.replacedSoon ? index + 1 : ReplacementRules::none;
+        const bool held = run.held.file && run.held.index == index;
+        run.nameTakenFor = file.replacedSoon && !held ? index + 1 : ReplacementRules::none;
         failed = false;
     } catch (const ListingUnfinished&) {
         return Turn::awaitListing;
@@ -383,17 +426,15 @@ BatchRun::Turn BatchRun::deliver(Run& run, size_t index, ConvertedFile& file,
         failure = describeCurrentException();
     }
     if (failed) {
-        // The output of the file before, which this one was to replace, waits for no
-        // run's end to reach the disk: the syncs beside the run write it soon.
+        // The output of the file before, which this one was to replace, is named
+        // (where it was held back), and waits for no run's end to reach the disk: the
+        // syncs beside the run write it soon.
+        if (run.held.file && run.held.index + 1 == index)
+            nameHeld(run);
         if (index > 0 && jobs.sameOutput(index - 1, index))
             run.outputSync->leftToSync();
         ++summary.failed;
-        BatchFinding finding;
-        finding.kind = BatchFinding::failure;
-        finding.output = job.output();
-        finding.source = job.source();
-        finding.text = failure;
-        observer.found(finding);
+        tellFailure(job, failure);
         if (!run.keepGoing)
             return Turn::stop;
     } else {
@@ -433,24 +474,65 @@ bool BatchRun::commitFile(Run& run, size_t index, const BatchJob& job, Converted
                           bool& merged)
 {
     convertingOne.finishWrites(file);
-    // Usually the name is free: the file takes it in one step and replaces nothing.
-    // Where the output named just before has it, the file replaces that one at once.
+    // The output held back for the file before is this one's to replace; it stays
+    // held until this file's output is named or held in its place.
+    Run::HeldOutput earlier;
+    if (run.held.file && run.held.index + 1 == index)
+        earlier = std::move(run.held);
     bool replaced = false;
     merged = false;
-    if (run.nameTakenFor == index || !file.outputFile->commitToFreeName()) {
-        // Merging, an earlier output of the run at the name holds the entries of
-        // the sources before; the file's own follow them.
-        if (run.merging && file.outputFile->finalNameTaken(replacedId) &&
-            run.rules.isOutput(replacedId)) {
-            commitMerged(run, job, file, convertingOne, replacedId);
-            merged = replaced = true;
-        } else {
-            if (!run.rules.sourcesKnown() && convertingOne.settings.mayRedo &&
-                !run.jobs.allListed())
-                throw ListingUnfinished();
-            replaced = run.rules.commitOverTaken(run.jobs, job, *file.outputFile, replacedId);
+    try {
+        // Usually the name is free: the file takes it in one step and replaces
+        // nothing. Where the output named just before has it, the file replaces that
+        // one at once.
+        bool nameTaken = run.nameTakenFor == index;
+        bool holding = false;
+        if (!nameTaken && mayHold(run, file, convertingOne)) {
+            // Nothing of the run has named a file at this name since the file held
+            // before found it free.
+            FileId there;
+            holding = earlier.file || !file.outputFile->finalNameTaken(there);
+            nameTaken = !holding;
         }
+        if (holding) {
+            run.held.index = index;
+            run.held.id = file.writtenId;
+            run.held.models = file.models;
+            run.held.bytesWritten = file.bytesWritten;
+            run.held.renamedModels = file.changed.renamedModels;
+            run.held.grownBounds = file.changed.grownBounds;
+            run.held.file = std::move(file.outputFile);
+            run.held.stream = std::move(file.stream);
+        } else if (nameTaken || !file.outputFile->commitToFreeName()) {
+            // Merging, an earlier output of the run at the name holds the entries of
+            // the sources before; the file's own follow them.
+            if (run.merging && file.outputFile->finalNameTaken(replacedId) &&
+                run.rules.isOutput(replacedId)) {
+                commitMerged(run, job, file, convertingOne, replacedId);
+                merged = replaced = true;
+            } else {
+                if (!run.rules.sourcesKnown() && convertingOne.settings.mayRedo &&
+                    !run.jobs.allListed())
+                    throw ListingUnfinished();
+                replaced = run.rules.commitOverTaken(run.jobs, job, *file.outputFile, replacedId);
+            }
+        }
+    } catch (...) {
+        // Not named: the output held before stays, for the turn that names it.
+        if (earlier.file)
+            run.held = std::move(earlier);
+        throw;
     }
+    if (earlier.file) {
+        // Its place is taken: it goes unnamed, its file written again by a later
+        // output or closed as a committed output is.
+        replaced = true;
+        replacedId = earlier.id;
+        if (!run.spares.add(earlier.file, earlier.stream))
+            run.committed.add(std::move(earlier.file), std::move(earlier.stream));
+    }
+    if (!file.outputFile)
+        return replaced;
     // Closed once named: the file stays, and holds no descriptor while later
     // files wait for their turn.
     if (convertingOne.settings.closeOnWorkers) {
@@ -460,6 +542,63 @@ bool BatchRun::commitFile(Run& run, size_t index, const BatchJob& job, Converted
         file.outputFile.reset();
     }
     return replaced;
+}
+
+bool BatchRun::mayHold(const Run& run, const ConvertedFile& file,
+                       const SourceConversion& convertingOne) const
+{
+    // Only where the output was left to the run's last sync to write (nothing of it
+    // is on the disk yet). Merging, the file after reads the output back by its
+    // name. A pass one file at a time holds no output more than it needs; the outputs
+    // that go unnamed are closed by the workers, as committed ones are.
+    return file.replacedSoon && OutputFile::lastSyncWritesAll && !run.merging &&
+           convertingOne.settings.mayRedo && convertingOne.settings.closeOnWorkers;
+}
+
+bool BatchRun::nameHeld(Run& run)
+{
+    if (!run.held.file)
+        return true;
+    Run::HeldOutput held = std::move(run.held);
+    run.held = Run::HeldOutput();
+    const BatchJob job = run.jobs.at(held.index);
+    wxString failure;
+    try {
+        // The name was free when the file was held, and nothing of the run has
+        // named a file there since; something else may have.
+        if (!held.file->commitToFreeName())
+            RunMessages::throwReplaceFailure(job.outputPath.c_str(), std::strerror(EEXIST),
+                                             RsShortage::none);
+        run.nameTakenFor = held.index + 1;
+    } catch (...) {
+        failure = describeCurrentException();
+    }
+    run.committed.add(std::move(held.file), std::move(held.stream));
+    if (failure.empty())
+        return true;
+    // The file was counted and told as converted at its turn: its output is not
+    // there after all.
+    BatchSummary& summary = run.summary;
+    --summary.files;
+    ++summary.failed;
+    summary.models -= held.models;
+    summary.bytesWritten -= held.bytesWritten;
+    summary.renamedModels -= held.renamedModels;
+    summary.grownBounds -= held.grownBounds;
+    run.rules.earlierOutput(held.id);
+    run.findings.forget(held.index);
+    tellFailure(job, failure);
+    return false;
+}
+
+void BatchRun::tellFailure(const BatchJob& job, const wxString& text)
+{
+    BatchFinding finding;
+    finding.kind = BatchFinding::failure;
+    finding.output = job.output();
+    finding.source = job.source();
+    finding.text = text;
+    observer.found(finding);
 }
 
 void BatchRun::commitMerged(Run& run, const BatchJob& job, ConvertedFile& file,

@@ -142,6 +142,14 @@ private:
     // run that it holds now, before its own entries.
     bool commitFile(Run& run, size_t index, const BatchJob& job, ConvertedFile& file,
                     const SourceConversion& convertingOne, FileId& replacedId, bool& merged);
+    // Whether the output of job `index`, converted completely, is held back unnamed
+    // for the next file, which has the same output name (see Run::HeldOutput).
+    bool mayHold(const Run& run, const ConvertedFile& file,
+                 const SourceConversion& convertingOne) const;
+    // Names the output held back, where the file after it did not take its place; a
+    // failure to name it is told as the file's own, and its counts are taken back.
+    // False after such a failure.
+    bool nameHeld(Run& run);
     // Puts the earlier output of the run at the file's name and the file's own
     // entries into one output, named over the earlier. Throws RsString.
     void commitMerged(Run& run, const BatchJob& job, ConvertedFile& file,
@@ -149,6 +157,8 @@ private:
     // Thrown by commitFile where it must not wait for the listing's end itself:
     // other files are in flight, and the listing may need what they hold.
     struct ListingUnfinished {};
+    // Tells the failure of a file.
+    void tellFailure(const BatchJob& job, const wxString& text);
     // Tells the skips of the listing due before job `index`.
     void tellSkips(ListedJobs& jobs, size_t index);
     // Tells the lines of the names file that no model of the run took.

@@ -45,8 +45,10 @@ public:
     // final path and the system's reason (no descriptor left, no space, no folder).
     explicit OutputFile(const std::string& finalPath, Kind kind = unnamedWherePossible);
     // The output `name` in `folder`, whose path with it is `finalPath` (for messages).
+    // `spare`, where not -1, is an empty unnamed file of the folder to write the
+    // output into, which the output owns from then on (see SpareOutputFiles).
     OutputFile(const OutputFolder& folder, const std::string& name, const std::string& finalPath,
-               Kind kind = unnamedWherePossible);
+               Kind kind = unnamedWherePossible, int spare = -1);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -107,6 +109,17 @@ public:
     // file then exchanges the two names and removes the earlier file: renaming over a
     // file would start the writeback on ext4 (auto_da_alloc).
     void leaveWritebackToLastSync() { writebackLeft = true; }
+
+    // Whether the file, never named, may be written again as another output of the
+    // folder: an unnamed file (Linux) whose writeback was left to the last sync, so
+    // that nothing of it is on the disk.
+    bool reusable() const;
+    // A second descriptor of the file, open once this output and its stream are
+    // closed, or -1. For a reusable file.
+    int reopenedDescriptor() const;
+    // Empties the file open as `descriptor` for another output to be written into,
+    // from its start; false, with the descriptor closed, where it cannot be.
+    static bool emptyForReuse(int descriptor);
 
 private:
     void open(Kind kind);

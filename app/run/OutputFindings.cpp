@@ -55,8 +55,13 @@ void OutputFindings::tellReplaced(const BatchJob& job, const BatchJob& earlier,
 {
     warn(job, RunMessages::replacedEarlierOutput(job.output(), earlier.source()),
          RunMessages::replacedEarlierOutputTopic());
-    names.forget(earlierIndex);
-    mergedChecks.erase(earlierIndex);
+    forget(earlierIndex);
+}
+
+void OutputFindings::forget(size_t index)
+{
+    names.forget(index);
+    mergedChecks.erase(index);
 }
 
 void OutputFindings::merged(size_t earlier, size_t index)

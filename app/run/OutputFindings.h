@@ -34,6 +34,9 @@ public:
     // The output of `job` replaced the output of `earlier` (job `earlierIndex`),
     // converted before in this run.
     void tellReplaced(const BatchJob& job, const BatchJob& earlier, size_t earlierIndex);
+    // The output of job `index`, told as committed, is not there after all: its
+    // names are no output's.
+    void forget(size_t index);
     // The output of job `index` holds the entries of the output of job `earlier`
     // first, then its own.
     void merged(size_t earlier, size_t index);

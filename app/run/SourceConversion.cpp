@@ -9,6 +9,7 @@
 #include "OutputSync.h"
 #include "RunMessages.h"
 #include "RunSettings.h"
+#include "SpareOutputFiles.h"
 #include "sourcefile/SourceFile.h"
 #include "col2/GTACol2FileWriter.h"
 #include "collision/VXColFileReader.h"
@@ -21,9 +22,10 @@ ConvertedFile::~ConvertedFile() = default;
 
 SourceConversion::SourceConversion(const RunSettings& runSettings,
                                    const ConversionOptions& options, const OutputFolder& folder,
-                                   OutputSync& sync, CommittedOutputs& committedOutputs)
+                                   OutputSync& sync, CommittedOutputs& committedOutputs,
+                                   SpareOutputFiles& spareFiles)
     : settings(runSettings), conversion(options), outputFolder(folder), outputSync(sync),
-      committed(committedOutputs)
+      committed(committedOutputs), spares(spareFiles)
 {
 }
 
@@ -50,7 +52,9 @@ ConvertedFile SourceConversion::convert(const BatchJob& job, bool lastListed,
         const std::string outputName = job.outputPath.substr(job.outputPath.find_last_of("/\\") + 1);
         reader.renameFor(outputName);
 
-        result.outputFile = std::make_unique<OutputFile>(outputFolder, outputName, job.outputPath);
+        result.outputFile = std::make_unique<OutputFile>(
+            outputFolder, outputName, job.outputPath, OutputFile::unnamedWherePossible,
+            spares.take());
         // The buffer depends on the source alone, so that the same writes reach the
         // file system, and fail alike, at any number of jobs.
         const bool large = size >= LargeFilePipeline::threshold;

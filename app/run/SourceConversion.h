@@ -15,6 +15,7 @@ class OutputFile;
 class OutputFolder;
 class OutputSync;
 class RsFileOutStream;
+class SpareOutputFiles;
 class LargeFilePipeline;
 struct BatchJob;
 struct RunSettings;
@@ -58,7 +59,7 @@ class SourceConversion {
 public:
     SourceConversion(const RunSettings& settings, const ConversionOptions& options,
                      const OutputFolder& outputFolder, OutputSync& outputSync,
-                     CommittedOutputs& committed);
+                     CommittedOutputs& committed, SpareOutputFiles& spares);
 
     // `lastListed`: the job is the last of the run, the listing over. `replacedSoon`:
     // the next job listed has the same output, which will likely replace this one.
@@ -79,5 +80,6 @@ private:
     const OutputFolder& outputFolder;
     OutputSync& outputSync;
     CommittedOutputs& committed;
+    SpareOutputFiles& spares; // files of outputs that went unnamed, to write again
     mutable std::atomic<unsigned> converting{0}; // conversions under way, on any thread
 };

@@ -194,6 +194,74 @@ TEST_F(BatchRunTest, LaterSourceOfTheSameNameReplacesTheEarlierOutputAndSaysSo)
     EXPECT_NE(tree.observer.notices[0].find("replaced " + tree.out("A.col")), std::string::npos);
 }
 
+// An output that the next file of its name is to replace waits unnamed for that
+// file. Where the name is taken meanwhile by something else and that file fails, the
+// waiting output cannot be named: it is told as failed, not counted as converted, and
+// what took the name stays.
+TEST_F(BatchRunTest, OutputWaitingForTheNextFileOfItsNameFailsWhereTheNameIsTakenMeanwhile)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names every output at its turn: it has no unnamed files";
+#else
+    Tree tree;
+    for (int i = 0; i < 30; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "m/f%02d.col", i);
+        writeFile(tree.level(name), i == 20 ? truncatedSource() : sourceFile({emptyModel()}));
+    }
+    // After f19.col's turn, before f20.col's.
+    tree.observer.beforeFile = [&](size_t file) {
+        if (file == 20)
+            writeFile(tree.out("m.col"), std::string("theirs"));
+    };
+    BatchSummary summary = tree.convert();
+    EXPECT_EQ(summary.files, 19u);
+    EXPECT_EQ(summary.failed, 2u);
+    EXPECT_EQ(summary.models, 19u);
+    EXPECT_EQ(summary.bytesWritten, 19 * 108u);
+    ASSERT_EQ(tree.observer.failures.size(), 2u);
+    EXPECT_EQ(tree.observer.failures[0], tree.level("m/f19.col") + ": failed to replace " +
+                                             tree.out("m.col") +
+                                             " with the converted file: File exists");
+    EXPECT_NE(tree.observer.failures[1].find(tree.level("m/f20.col") + ": failed reading"),
+              std::string::npos);
+    const std::vector<uint8_t> theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+    EXPECT_EQ(readFile(tree.out("m.col")), theirs);
+    EXPECT_EQ(folderEntries(tree.output()), std::vector<std::string>{"m.col"});
+#endif
+}
+
+// The files of outputs that a later file of their name replaced are written again
+// as later outputs: each output holds its own bytes and nothing of what the file
+// held before, at one job and at eight.
+TEST_F(BatchRunTest, OutputsWrittenWhereReplacedOutputsWereHoldOnlyTheirOwnBytes)
+{
+    SourceModel big = triangleModel();
+    for (int v = 3; v < 3000; ++v)
+        big.vertices.push_back({float(v % 200), float(v % 7), 1.0f});
+    for (int f = 3; f + 2 < 3000; f += 3)
+        big.faces.push_back({uint32_t(f), uint32_t(f + 1), uint32_t(f + 2)});
+    for (unsigned workers : {1u, 8u}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        Tree tree;
+        // m/1.col's large output is replaced by m/2.col's; the outputs of the
+        // folders after "m" are one empty entry each.
+        for (const char* name : {"m/0.col", "m/2.col"})
+            writeFile(tree.level(name), sourceFile({emptyModel()}));
+        writeFile(tree.level("m/1.col"), sourceFile({big}));
+        for (int i = 0; i < 60; ++i)
+            writeFile(tree.level("z" + std::to_string(i) + "/x.col"), sourceFile({emptyModel()}));
+        BatchRun run(wx(tree.levels()), wx(tree.output()), tree.observer);
+        BatchSummary summary = run.listAndConvert(false, workers);
+        EXPECT_EQ(summary.files, 63u);
+        EXPECT_EQ(summary.replacedFiles, 2u);
+        const std::vector<std::string> outputs = folderEntries(tree.output());
+        EXPECT_EQ(outputs.size(), 61u);
+        for (const std::string& name : outputs)
+            EXPECT_EQ(readFile(tree.out(name)).size(), 108u) << name;
+    }
+}
+
 // On Windows "A.col" and "a.col" are one file: the later source replaces the earlier
 // output there, and the notice must say so; on Linux they are two outputs.
 TEST_F(BatchRunTest, OutputNamesDifferingOnlyInLetterCaseAreOneFileWhereTheSystemSaysSo)
@@ -1159,6 +1227,8 @@ TEST_F(BatchRunTest, SameRunWithEightWorkersAsWithOne)
         {"stop at the failure", false, SIZE_MAX},
         {"keep going", true, SIZE_MAX},
         {"the observer stops the run", true, 9},
+        // F03/s0.col's output waits for F03/s1.col, which never comes.
+        {"the observer stops the run between two files of one output", true, 10},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -1191,11 +1261,19 @@ TEST_F(BatchRunTest, SameRunWithEightWorkersAsWithOne)
         EXPECT_TRUE(has("check L/F01/s2.col: 1 model name is also in OUT/F00.col, ignoring "
                         "letter case; the game keeps only the entry loaded last (first: "
                         "\"shared\")"));
-        size_t expectedFiles = c.stopAfter != SIZE_MAX ? 9 : c.keepGoing ? 35 : 16;
+        size_t expectedFiles = c.stopAfter != SIZE_MAX ? c.stopAfter : c.keepGoing ? 35 : 16;
         EXPECT_EQ(one.summary.files, expectedFiles);
         EXPECT_EQ(one.summary.stopped, c.stopAfter != SIZE_MAX);
-        size_t outputs = c.stopAfter != SIZE_MAX ? 3 : c.keepGoing ? 12 : 6;
+        size_t outputs = c.stopAfter != SIZE_MAX ? (c.stopAfter + 2) / 3 : c.keepGoing ? 12 : 6;
         EXPECT_EQ(one.outputs.size(), outputs);
+        if (c.stopAfter == 10) {
+            // F03.col is what F03/s0.col gives alone.
+            TempDir alone;
+            writeFile(alone / "L/F03/s0.col", readFile(dir / "L/F03/s0.col"));
+            RunRecord s0 = recordRun(alone / "L", alone / "out", 1, false);
+            ASSERT_EQ(s0.outputs.count("F03.col"), 1u);
+            EXPECT_EQ(one.outputs["F03.col"], s0.outputs["F03.col"]);
+        }
         if (!c.keepGoing) {
             // F05/s0.col converted before the failure: its output stays; nothing later
             // but the names the outputs share, told at the end.

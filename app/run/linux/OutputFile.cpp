@@ -125,11 +125,21 @@ OutputFolder::~OutputFolder()
 }
 
 OutputFile::OutputFile(const OutputFolder& folder, const std::string& name,
-                       const std::string& path, Kind kind)
+                       const std::string& path, Kind kind, int spare)
     : finalPath(path), folderHandle(folder.handle()),
       finalEntry(folder.handle() >= 0 ? name : path)
 {
-    open(kind);
+    if (spare < 0) {
+        open(kind);
+        return;
+    }
+    descriptor = spare;
+    file = ::fdopen(descriptor, "wb");
+    if (!file) {
+        int error = errno;
+        ::close(descriptor);
+        throwOpenFailure(finalPath.c_str(), true, true, error);
+    }
 }
 
 OutputFile::OutputFile(const std::string& path, Kind kind) : finalPath(path), finalEntry(path)
@@ -350,6 +360,28 @@ void OutputFile::commit()
     }
     withdraw(pendingSlot);
     committed = true;
+}
+
+bool OutputFile::reusable() const
+{
+    return !committed && temporaryPath.empty() && writebackLeft && descriptor >= 0;
+}
+
+int OutputFile::reopenedDescriptor() const
+{
+    return ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+}
+
+bool OutputFile::emptyForReuse(int descriptor)
+{
+    if (descriptor < 0)
+        return false;
+    // What was written never reached the disk: emptying it drops pages, and frees no
+    // blocks.
+    if (::ftruncate(descriptor, 0) == 0 && ::lseek(descriptor, 0, SEEK_SET) == 0)
+        return true;
+    ::close(descriptor);
+    return false;
 }
 
 void OutputFile::holdTemporary()

@@ -154,7 +154,9 @@ OutputFolder::OutputFolder(const std::string&)
 
 OutputFolder::~OutputFolder() = default;
 
-OutputFile::OutputFile(const OutputFolder&, const std::string&, const std::string& path, Kind kind)
+// No output is written into a spare file on Windows, where none is kept.
+OutputFile::OutputFile(const OutputFolder&, const std::string&, const std::string& path, Kind kind,
+                       int)
     : OutputFile(path, kind)
 {
 }
@@ -254,6 +256,22 @@ void OutputFile::readBack(uint64_t offset, void* buffer, size_t size) const
         offset += got;
         size -= got;
     }
+}
+
+bool OutputFile::reusable() const
+{
+    // Its writeback is never left to a last sync: each output is flushed as written.
+    return false;
+}
+
+int OutputFile::reopenedDescriptor() const
+{
+    return -1;
+}
+
+bool OutputFile::emptyForReuse(int)
+{
+    return false;
 }
 
 FileId OutputFile::id() const
