@@ -16,6 +16,27 @@ struct ReportRow {
     wxString text;   // what happened, one sentence with its count
     wxString model;  // the first model concerned, quoted; "" when the finding names none
     wxString topic;
+
+    ReportRow() = default;
+    ReportRow(const ReportRow&) = default;
+    ReportRow& operator=(const ReportRow&) = default;
+    // Moved by swapping the texts: the toolkit's strings have no move of their own,
+    // and a run's tens of thousands of rows are moved as the table grows and sorts.
+    ReportRow(ReportRow&& other) noexcept { swap(other); }
+    ReportRow& operator=(ReportRow&& other) noexcept
+    {
+        swap(other);
+        return *this;
+    }
+    void swap(ReportRow& other) noexcept
+    {
+        std::swap(kind, other.kind);
+        output.swap(other.output);
+        source.swap(other.source);
+        text.swap(other.text);
+        model.swap(other.model);
+        topic.swap(other.topic);
+    }
 };
 
 // A choice of the table's rows: all of them, the failures, the skips, or the warnings

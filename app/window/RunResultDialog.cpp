@@ -18,7 +18,6 @@
 #include <wx/stdpaths.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/vector.h>
 
 #include "FindingIcon.h"
 #include "HelpDialog.h"
@@ -38,13 +37,10 @@ wxRect screenArea(wxWindow* parent)
 }
 
 // The width of a column that shows `texts`: the widest, within bounds of characters.
-int columnWidth(wxWindow* window, const wxString& title, const std::vector<wxString>& texts,
+int columnWidth(wxWindow* window, const wxString& title, std::vector<const wxString*> longest,
                 int atMost)
 {
     // Measured are the longest few: a run may have thousands of rows.
-    std::vector<const wxString*> longest;
-    for (const wxString& text : texts)
-        longest.push_back(&text);
     const size_t measured = std::min<size_t>(longest.size(), 8);
     std::partial_sort(
         longest.begin(), longest.begin() + measured, longest.end(),
@@ -55,41 +51,66 @@ int columnWidth(wxWindow* window, const wxString& title, const std::vector<wxStr
     return std::min(widest, window->GetCharWidth() * atMost) + 2 * window->GetCharWidth();
 }
 
-// The rows of the table, each with its report row as the item's data: a column
-// sorts as the report compares rows (failures first, "What happened" by topic and
-// count), and rows that compare equal keep their order, so that the order on screen
-// is the one RunReport::shownRows gives for that column.
-class ReportStore : public wxDataViewListStore {
+} // namespace
+
+// The rows of the table, made only as the table shows them: a store that kept a line
+// per row made the toolkit step through its lines for every row it showed, which at
+// 20,000 rows cost a good part of a second. The rows stand in the order shown; where
+// the table is sorted by a column, the box puts them in that column's order.
+class RunResultDialog::ShownRowsModel : public wxDataViewVirtualListModel {
 public:
-    static const ReportRow& rowOf(const wxDataViewListStore& store, const wxDataViewItem& item)
+    explicit ShownRowsModel(RunResultDialog& box)
+        : dialog(box), icons{findingIcon(BatchFinding::failure, false),
+                             findingIcon(BatchFinding::skipped, false),
+                             findingIcon(BatchFinding::warning, false)}
     {
-        return *reinterpret_cast<const ReportRow*>(store.GetItemData(item));
     }
 
-    int Compare(const wxDataViewItem& a, const wxDataViewItem& b, unsigned int column,
-                bool ascending) const override
+    void SetRows(std::vector<const ReportRow*> shownRows)
     {
-        const int order = RunReport::compareRows(rowOf(*this, a), rowOf(*this, b), int(column));
-        if (order != 0)
-            return ascending ? order : -order;
-        const unsigned rowA = GetRow(a), rowB = GetRow(b);
-        return rowA < rowB ? -1 : rowA > rowB ? 1 : 0;
+        rows = std::move(shownRows);
+        Reset(unsigned(rows.size()));
+    }
+    const std::vector<const ReportRow*>& Rows() const { return rows; }
+    const ReportRow* RowOf(const wxDataViewItem& item) const
+    {
+        const unsigned row = GetRow(item);
+        return item.IsOk() && row < rows.size() ? rows[row] : nullptr;
     }
 
-    // Lines added at once, the table told once: told line by line, the toolkit's
-    // table walks every line it has for each (20,000 rows took it seconds).
-    void appendAll(std::vector<wxDataViewListStoreLine*>& lines)
+    void GetValueByRow(wxVariant& value, unsigned row, unsigned column) const override
     {
-        m_data.reserve(m_data.size() + lines.size());
-        for (wxDataViewListStoreLine*& line : lines) {
-            m_data.push_back(line);
-            line = nullptr;
+        if (row >= rows.size())
+            return;
+        const ReportRow& shown = *rows[row];
+        if (column == 0) {
+            value << wxDataViewIconText(RunReport::kindName(shown.kind), icons[shown.kind]);
+            return;
         }
-        Reset(unsigned(m_data.size()));
+        // Names from the tree and the files, shown as the command line shows them;
+        // the rows keep them as found, for the drawing to read the output by them.
+        const wxString* texts[] = {&shown.output, &shown.source, &shown.text, &shown.model};
+        value = shownText(*texts[std::min(column, 4u) - 1]);
     }
+    bool SetValueByRow(const wxVariant&, unsigned, unsigned) override { return false; }
+
+    // A click on a column's header: the rows in that column's order, and the table
+    // told.
+    void Resort() override
+    {
+        const ReportRow* chosen = dialog.GetChosenRow();
+        rows = dialog.ShownRows();
+        wxDataViewVirtualListModel::Resort();
+        dialog.choose(chosen);
+    }
+
+private:
+    RunResultDialog& dialog;
+    // One icon per kind, looked up once.
+    const wxBitmapBundle icons[3];
+    std::vector<const ReportRow*> rows;
 };
 
-} // namespace
 
 RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& runReport)
     : wxDialog(parent, wxID_ANY, _("Message"), wxDefaultPosition, wxDefaultSize,
@@ -146,17 +167,20 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& runReport)
         top->Add(choiceLine, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
         // Every row, however many: the table scrolls instead of the box growing.
-        table = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                       wxDV_ROW_LINES | wxDV_SINGLE);
+        table = new wxDataViewCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                   wxDV_ROW_LINES | wxDV_SINGLE);
         const std::vector<ReportRow>& rows = report.rows();
         const std::vector<wxString> names = RunReport::columnNames();
-        std::vector<wxString> columns[5];
+        const wxString kindNames[3] = {RunReport::kindName(BatchFinding::failure),
+                                       RunReport::kindName(BatchFinding::skipped),
+                                       RunReport::kindName(BatchFinding::warning)};
+        std::vector<const wxString*> columns[5];
         for (const ReportRow& row : rows) {
-            columns[0].push_back(RunReport::kindName(row.kind));
-            columns[1].push_back(row.output);
-            columns[2].push_back(row.source);
-            columns[3].push_back(row.text);
-            columns[4].push_back(row.model);
+            columns[0].push_back(&kindNames[row.kind]);
+            columns[1].push_back(&row.output);
+            columns[2].push_back(&row.source);
+            columns[3].push_back(&row.text);
+            columns[4].push_back(&row.model);
         }
         const int flags = wxDATAVIEW_COL_RESIZABLE | wxDATAVIEW_COL_SORTABLE;
         // The kind's icon as the table draws it, beside its word.
@@ -167,8 +191,9 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& runReport)
         int widths[5];
         int tableWidth = 0;
         for (int column = 0; column < 5; ++column) {
-            widths[column] = columnWidth(this, names[column], columns[column], atMost[column]) +
-                             (column == 0 ? icon : 0);
+            widths[column] =
+                columnWidth(this, names[column], std::move(columns[column]), atMost[column]) +
+                (column == 0 ? icon : 0);
             tableWidth += widths[column];
         }
         // Within the screen: what happened gives up width first (the line below the
@@ -179,24 +204,20 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& runReport)
             tableWidth -= widths[3] - narrower;
             widths[3] = narrower;
         }
-        for (int column = 0; column < 5; ++column) {
+        for (unsigned column = 0; column < 5; ++column) {
             if (column == 0)
-                table->AppendIconTextColumn(names[column], wxDATAVIEW_CELL_INERT, widths[column],
-                                            wxALIGN_LEFT, flags);
+                table->AppendIconTextColumn(names[column], column, wxDATAVIEW_CELL_INERT,
+                                            widths[column], wxALIGN_LEFT, flags);
             else
-                table->AppendTextColumn(names[column], wxDATAVIEW_CELL_INERT, widths[column],
-                                        wxALIGN_LEFT, flags);
+                table->AppendTextColumn(names[column], column, wxDATAVIEW_CELL_INERT,
+                                        widths[column], wxALIGN_LEFT, flags);
         }
         // A long sentence is cut at its end; the line below the table shows it whole.
         if (wxDataViewRenderer* renderer = table->GetColumn(3)->GetRenderer())
             renderer->EnableEllipsize(wxELLIPSIZE_END);
-        auto* store = new ReportStore;
-        store->AppendColumn("wxDataViewIconText");
-        for (int column = 1; column < 5; ++column)
-            store->AppendColumn("string");
-        table->AssociateModel(store);
-        store->DecRef();
-        fillTable();
+        rowsModel = new ShownRowsModel(*this);
+        table->AssociateModel(rowsModel);
+        rowsModel->DecRef(); // the table's now
         const int shownRows = std::min(std::max(int(rows.size()), 4), 16);
         const int rowHeight = GetCharHeight() + GetCharHeight() / 2 + 4;
         table->SetMinSize(wxSize(tableWidth + 30,
@@ -219,8 +240,7 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& runReport)
         drawing = new ModelDrawing(this);
         top->Add(drawing, 2, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 10);
         table->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent&) { OnRowChosen(); });
-        table->SelectRow(0);
-        OnRowChosen();
+        ShowRows(0);
 
         const wxString save = wxGetTranslation(wxString::FromUTF8("Save report\xE2\x80\xA6"));
         buttons->Add(new wxButton(this, wxID_SAVE, save), 0, wxRIGHT, 10);
@@ -246,35 +266,8 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& runReport)
 
 void RunResultDialog::fillTable()
 {
-    // The rows go into the store in the report's order; the table sorts them by its
-    // sorting column, if any, as the store compares them. One icon per kind, looked
-    // up once.
-    auto* store = static_cast<ReportStore*>(table->GetModel());
-    store->DeleteAllItems();
-    const wxBitmapBundle icons[3] = {findingIcon(BatchFinding::failure, false),
-                                     findingIcon(BatchFinding::skipped, false),
-                                     findingIcon(BatchFinding::warning, false)};
-    std::vector<wxDataViewListStoreLine*> lines;
-    struct Owned {
-        std::vector<wxDataViewListStoreLine*>& lines;
-        ~Owned()
-        {
-            for (wxDataViewListStoreLine* line : lines)
-                delete line;
-        }
-    } owned{lines};
-    for (const ReportRow* row : report.shownRows(filters[size_t(filter)])) {
-        auto* line = new wxDataViewListStoreLine(reinterpret_cast<wxUIntPtr>(row));
-        lines.push_back(line);
-        wxVariant kind;
-        kind << wxDataViewIconText(RunReport::kindName(row->kind), icons[row->kind]);
-        line->m_values.push_back(kind);
-        // Names from the tree and the files, shown as the command line shows them;
-        // the rows keep them as found, for the drawing to read the output by them.
-        for (const wxString* text : {&row->output, &row->source, &row->text, &row->model})
-            line->m_values.push_back(wxVariant(shownText(*text)));
-    }
-    store->appendAll(lines);
+    // The rows of the choice, in the order of the table's sorting column, if any.
+    rowsModel->SetRows(ShownRows());
 }
 
 void RunResultDialog::ShowRows(int index)
@@ -285,19 +278,28 @@ void RunResultDialog::ShowRows(int index)
     if (rowChoice->GetSelection() != index)
         rowChoice->SetSelection(index);
     fillTable();
-    if (table->GetItemCount() > 0)
-        table->SelectRow(0);
+    choose(rowsModel->Rows().empty() ? nullptr : rowsModel->Rows().front());
     OnRowChosen();
+}
+
+void RunResultDialog::choose(const ReportRow* row)
+{
+    const std::vector<const ReportRow*>& rows = rowsModel->Rows();
+    const auto shown = std::find(rows.begin(), rows.end(), row);
+    if (!row || shown == rows.end()) {
+        table->UnselectAll();
+        return;
+    }
+    const wxDataViewItem item = rowsModel->GetItem(unsigned(shown - rows.begin()));
+    table->Select(item);
+    table->EnsureVisible(item);
 }
 
 const ReportRow* RunResultDialog::GetChosenRow() const
 {
     if (!table)
         return nullptr;
-    const wxDataViewItem item = table->GetSelection();
-    if (!item.IsOk())
-        return nullptr;
-    return &ReportStore::rowOf(*table->GetStore(), item);
+    return rowsModel->RowOf(table->GetSelection());
 }
 
 void RunResultDialog::OnRowChosen()
@@ -394,7 +396,7 @@ bool RunResultDialog::SaveReport(const wxString& path)
                      _("Message"), wxOK | wxICON_ERROR, this);
         return false;
     }
-    const size_t rows = table ? size_t(table->GetItemCount()) : 0;
+    const size_t rows = table ? rowsModel->Rows().size() : 0;
     savedNote->SetLabelText(wxString::Format(wxPLURAL("Saved %zu row to %s", "Saved %zu rows to %s",
                                                       rows),
                                              rows, path));

@@ -10,7 +10,7 @@
 class ModelDrawing;
 struct DrawingRequest;
 class wxChoice;
-class wxDataViewListCtrl;
+class wxDataViewCtrl;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -34,8 +34,9 @@ public:
     // it after the counts.
     wxString GetDetails() const;
     bool IsError() const { return error; }
-    // The table of findings; null when the run had none.
-    wxDataViewListCtrl* GetTable() const { return table; }
+    // The table of findings, its model a list of the rows shown in the order shown;
+    // null when the run had none.
+    wxDataViewCtrl* GetTable() const { return table; }
     // The choice of rows above the table, and its choices in order; null when the
     // run had no findings.
     wxChoice* GetRowChoice() const { return rowChoice; }
@@ -64,7 +65,10 @@ public:
     wxString GetSavedNote() const;
 
 private:
+    class ShownRowsModel;
     void fillTable();
+    // Chooses `row` in the table where it is shown; none where it is not.
+    void choose(const ReportRow* row);
     void OnRowChosen();
     // What the drawing shows for `row`.
     DrawingRequest drawingRequest(const ReportRow& row) const;
@@ -80,7 +84,8 @@ private:
     std::vector<RowFilter> filters;
     int filter = 0;
     wxChoice* rowChoice = nullptr;
-    wxDataViewListCtrl* table = nullptr;
+    wxDataViewCtrl* table = nullptr;
+    ShownRowsModel* rowsModel = nullptr; // the table's
     wxTextCtrl* sentence = nullptr;
     wxStaticText* remedy = nullptr;
     wxStaticText* savedNote = nullptr;

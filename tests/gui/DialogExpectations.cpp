@@ -15,6 +15,23 @@ wxString describeDialog(wxDialog* dialog)
     return "dialog \"" + dialog->GetTitle() + "\"";
 }
 
+unsigned tableRowCount(wxDataViewCtrl* table)
+{
+    return static_cast<wxDataViewVirtualListModel*>(table->GetModel())->GetCount();
+}
+
+wxVariant tableValue(wxDataViewCtrl* table, unsigned row, unsigned column)
+{
+    wxVariant value;
+    static_cast<wxDataViewVirtualListModel*>(table->GetModel())->GetValueByRow(value, row, column);
+    return value;
+}
+
+wxString tableText(wxDataViewCtrl* table, unsigned row, unsigned column)
+{
+    return tableValue(table, row, column).GetString();
+}
+
 int StrictDialogHook::Enter(wxDialog* dialog)
 {
     int answer = wxTestingModalHook::Enter(dialog);
@@ -50,20 +67,18 @@ int ExpectResult::OnInvoked(RunResultDialog* dialog) const
     record->chosenSentence = dialog->GetChosenSentence();
     record->columns.clear();
     record->rows.clear();
-    if (wxDataViewListCtrl* table = dialog->GetTable()) {
+    if (wxDataViewCtrl* table = dialog->GetTable()) {
         for (unsigned column = 0; column < table->GetColumnCount(); ++column) {
             record->columns.push_back(table->GetColumn(column)->GetTitle().utf8_string());
             record->columnsSort = record->columnsSort && table->GetColumn(column)->IsSortable();
         }
-        for (int row = 0; row < table->GetItemCount(); ++row) {
-            wxVariant kind;
-            table->GetValue(kind, unsigned(row), 0);
+        for (unsigned row = 0; row < tableRowCount(table); ++row) {
             wxDataViewIconText iconText;
-            iconText << kind;
+            iconText << tableValue(table, row, 0);
             record->iconsShown = record->iconsShown && iconText.GetBitmapBundle().IsOk();
             std::string line = iconText.GetText().utf8_string();
             for (unsigned column = 1; column < table->GetColumnCount(); ++column)
-                line += " | " + table->GetTextValue(unsigned(row), column).utf8_string();
+                line += " | " + tableText(table, row, column).utf8_string();
             record->rows.push_back(line);
         }
     }

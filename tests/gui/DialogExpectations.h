@@ -14,6 +14,8 @@
 #include <vector>
 
 class StrictDialogHook;
+class wxDataViewCtrl;
+class wxVariant;
 #define wxTEST_DIALOG_HOOK_CLASS StrictDialogHook
 #include <wx/testing.h>
 
@@ -108,3 +110,9 @@ protected:
 };
 
 wxString describeDialog(wxDialog* dialog);
+
+// The result box's table as it shows its rows: how many, and a cell of one, by its
+// place on the screen.
+unsigned tableRowCount(wxDataViewCtrl* table);
+wxVariant tableValue(wxDataViewCtrl* table, unsigned row, unsigned column);
+wxString tableText(wxDataViewCtrl* table, unsigned row, unsigned column);

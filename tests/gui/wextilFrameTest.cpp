@@ -754,7 +754,9 @@ TEST_F(wextilFrameTest, ResultBoxShowsOneKindSortsSavesAndHelps)
     setPaths(tree.root / "levels", tree.root / "out");
     const std::string saved = tree.root / "report.txt";
     std::vector<wxString> labels;
-    std::vector<std::string> topicRows, sortedRows;
+    std::vector<std::string> topicRows, sortedRows, tableSorted;
+    bool chosenStays = false;
+    std::string chosenOutput;
     wxString remedy, note, helpText;
     bool written = false;
     wxString savedText;
@@ -764,13 +766,24 @@ TEST_F(wextilFrameTest, ResultBoxShowsOneKindSortsSavesAndHelps)
                           labels.push_back(filter.label);
                       EXPECT_EQ(dialog->GetRowChoice()->GetCount(), labels.size());
                       dialog->ShowRows(2); // the topic
-                      wxDataViewListCtrl* table = dialog->GetTable();
-                      for (unsigned row = 0; row < unsigned(table->GetItemCount()); ++row)
-                          topicRows.push_back(table->GetTextValue(row, 1).utf8_string());
+                      wxDataViewCtrl* table = dialog->GetTable();
+                      for (unsigned row = 0; row < tableRowCount(table); ++row)
+                          topicRows.push_back(tableText(table, row, 1).utf8_string());
                       remedy = dialog->GetRemedy();
+                      // A click on the header of "What happened": the column becomes
+                      // the sort key, and the model is asked to sort.
+                      // The row chosen, B.col's, moves from the middle to the end.
+                      table->Select(static_cast<wxDataViewVirtualListModel*>(table->GetModel())
+                                        ->GetItem(1));
+                      const ReportRow* chosen = dialog->GetChosenRow();
                       table->GetColumn(3)->SetSortOrder(true);
+                      table->GetModel()->Resort();
                       for (const ReportRow* row : dialog->ShownRows())
                           sortedRows.push_back(row->text.utf8_string());
+                      for (unsigned row = 0; row < tableRowCount(table); ++row)
+                          tableSorted.push_back(tableText(table, row, 3).utf8_string());
+                      chosenStays = chosen && dialog->GetChosenRow() == chosen;
+                      chosenOutput = chosen ? chosen->output.utf8_string() : "";
                       written = dialog->SaveReport(wx(saved));
                       savedText = dialog->ReportText();
                       note = dialog->GetSavedNote();
@@ -789,6 +802,9 @@ TEST_F(wextilFrameTest, ResultBoxShowsOneKindSortsSavesAndHelps)
                               "3 models have no spheres, boxes or faces and collide with nothing",
                               "12 models have no spheres, boxes or faces and collide with "
                               "nothing"}));
+    EXPECT_EQ(tableSorted, sortedRows);
+    EXPECT_TRUE(chosenStays);
+    EXPECT_EQ(chosenOutput, "B.col");
     ASSERT_TRUE(written);
     std::vector<uint8_t> file = readFile(saved);
     EXPECT_EQ(wxString::FromUTF8(reinterpret_cast<const char*>(file.data()), file.size()),
@@ -1322,20 +1338,22 @@ TEST_F(wextilFrameTest, ChosenRowsModelIsDrawn)
     wxTEST_DIALOG(click(), ExpectResult(result, [&](RunResultDialog* dialog) {
                       ModelDrawing* drawing = dialog->GetDrawing();
                       ASSERT_NE(drawing, nullptr);
-                      wxDataViewListCtrl* table = dialog->GetTable();
+                      wxDataViewCtrl* table = dialog->GetTable();
                       // The first row of each output (rows are sorted by output).
                       int rows[2] = {-1, -1};
-                      for (int row = 0; row < int(table->GetItemCount()); ++row) {
-                          const int output = table->GetTextValue(unsigned(row), 1) == "A.col" ? 0 : 1;
+                      for (int row = 0; row < int(tableRowCount(table)); ++row) {
+                          const int output = tableText(table, unsigned(row), 1) == "A.col" ? 0 : 1;
                           if (rows[output] < 0)
                               rows[output] = row;
                       }
                       ASSERT_GE(rows[0], 0);
                       ASSERT_GE(rows[1], 0);
                       for (int row : {rows[0], rows[1], rows[0]}) {
-                          table->SelectRow(unsigned(row));
-                          wxDataViewEvent chosen(wxEVT_DATAVIEW_SELECTION_CHANGED, table,
-                                                 table->RowToItem(row));
+                          const wxDataViewItem item =
+                              static_cast<wxDataViewVirtualListModel*>(table->GetModel())
+                                  ->GetItem(unsigned(row));
+                          table->Select(item);
+                          wxDataViewEvent chosen(wxEVT_DATAVIEW_SELECTION_CHANGED, table, item);
                           table->ProcessWindowEvent(chosen);
                           // The output is read on a thread of its own: a bounded wait.
                           const wxLongLong deadline = wxGetLocalTimeMillis() + 10000;
