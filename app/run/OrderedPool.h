@@ -26,10 +26,13 @@
 // run when it can start only some.
 class OrderedPool {
 public:
-    // Results started and not yet handed back, per worker; a lone worker beside the
-    // calling thread may run further ahead, so that a slow commit (a large folder to
-    // name the file in) does not hold it up.
-    static constexpr size_t inFlightPerWorker = 2;
+    // Results started and not yet handed back, per worker. Enough that a worker seldom
+    // waits for the calling thread's turns on small files (at two a worker they waited
+    // for a job thousands of times a run); a lone worker beside the calling thread
+    // runs as far ahead, so that a slow commit (a large folder to name the file in)
+    // does not hold it up. A batch run's result that waits holds its output's
+    // descriptor, not its buffer.
+    static constexpr size_t inFlightPerWorker = 8;
     static constexpr size_t inFlightAlone = 8;
 
     // Where a pool of one job does its jobs.

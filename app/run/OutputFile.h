@@ -110,6 +110,12 @@ public:
     // file would start the writeback on ext4 (auto_da_alloc).
     void leaveWritebackToLastSync() { writebackLeft = true; }
 
+    // Lets the stream that wrote the output go once it was flushed for the last time:
+    // the file stays open by a descriptor of its own (Linux), so that an output that
+    // waits for its turn holds no buffer. False, changing nothing, where it cannot
+    // (elsewhere, or no descriptor left). Call before the stream is destroyed.
+    bool keepWithoutStream();
+
     // Whether the file, never named, may be written again as another output of the
     // folder: an unnamed file (Linux) whose writeback was left to the last sync, so
     // that nothing of it is on the disk.
@@ -149,4 +155,5 @@ private:
     mutable bool finalNameLink = false;
     bool committed = false;
     bool writebackLeft = false;
+    bool ownsDescriptor = false; // the stream let go: the output closes it
 };

@@ -116,8 +116,12 @@ ConvertedFile SourceConversion::convert(const BatchJob& job, bool lastListed,
         if (settings.loneWorker || pipeline)
             result.flushAtCommit = true;
         result.bytesWritten = writer.bytesWritten();
-        if (!result.flushAtCommit)
+        if (!result.flushAtCommit) {
             sendToDisk(result);
+            // Written whole: it waits for its turn without its stream's buffer.
+            if (result.outputFile->keepWithoutStream())
+                result.stream.reset();
+        }
         result.writtenId = result.outputFile->id();
         result.clamped = writer.clampedComponents();
         result.changed = reader.counts;

@@ -224,6 +224,19 @@ OutputFile::~OutputFile()
 {
     if (!committed && !temporaryPath.empty())
         removeTemporary();
+    if (ownsDescriptor)
+        ::close(descriptor);
+}
+
+bool OutputFile::keepWithoutStream()
+{
+    const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return false;
+    descriptor = own;
+    ownsDescriptor = true;
+    file = nullptr;
+    return true;
 }
 
 bool OutputFile::finalNameTaken(FileId& id) const

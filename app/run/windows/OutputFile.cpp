@@ -258,6 +258,12 @@ void OutputFile::readBack(uint64_t offset, void* buffer, size_t size) const
     }
 }
 
+bool OutputFile::keepWithoutStream()
+{
+    // The handle is the stream's: Windows outputs are named by their path.
+    return false;
+}
+
 bool OutputFile::reusable() const
 {
     // Its writeback is never left to a last sync: each output is flushed as written.
