@@ -123,6 +123,8 @@ struct BatchRun::Run {
         uint64_t renamedModels = 0;
         uint64_t grownBounds = 0;
     } held;
+    // Whether the output held back is that of job `index`.
+    bool holdsOutputOf(size_t index) const { return held.file && held.index == index; }
 };
 
 // What the listing of listAndConvert() skips waits in the jobs for its place; its
@@ -412,8 +414,8 @@ BatchRun::Turn BatchRun::deliver(Run& run, size_t index, ConvertedFile& file,
         if (file.failure)
             std::rethrow_exception(file.failure);
         replaced = commitFile(run, index, job, file, convertingOne, replacedId, merged);
-        const bool held = run.held.file && run.held.index == index;
-        run.nameTakenFor = file.replacedSoon && !held ? index + 1 : ReplacementRules::none;
+        run.nameTakenFor = file.replacedSoon && !run.holdsOutputOf(index) ? index + 1
+                                                                           : ReplacementRules::none;
         failed = false;
     } catch (const ListingUnfinished&) {
         return Turn::awaitListing;
@@ -429,7 +431,7 @@ BatchRun::Turn BatchRun::deliver(Run& run, size_t index, ConvertedFile& file,
         // The output of the file before, which this one was to replace, is named
         // (where it was held back), and waits for no run's end to reach the disk: the
         // syncs beside the run write it soon.
-        if (run.held.file && run.held.index + 1 == index)
+        if (index > 0 && run.holdsOutputOf(index - 1))
             nameHeld(run);
         if (index > 0 && jobs.sameOutput(index - 1, index))
             run.outputSync->leftToSync();
@@ -477,7 +479,7 @@ bool BatchRun::commitFile(Run& run, size_t index, const BatchJob& job, Converted
     // The output held back for the file before is this one's to replace; it stays
     // held until this file's output is named or held in its place.
     Run::HeldOutput earlier;
-    if (run.held.file && run.held.index + 1 == index)
+    if (index > 0 && run.holdsOutputOf(index - 1))
         earlier = std::move(run.held);
     bool replaced = false;
     merged = false;

@@ -142,8 +142,8 @@ private:
     // run that it holds now, before its own entries.
     bool commitFile(Run& run, size_t index, const BatchJob& job, ConvertedFile& file,
                     const SourceConversion& convertingOne, FileId& replacedId, bool& merged);
-    // Whether the output of job `index`, converted completely, is held back unnamed
-    // for the next file, which has the same output name (see Run::HeldOutput).
+    // Whether the output of `file`, converted completely, may be held back unnamed for
+    // the next file, which has the same output name (see Run::HeldOutput).
     bool mayHold(const Run& run, const ConvertedFile& file,
                  const SourceConversion& convertingOne) const;
     // Names the output held back, where the file after it did not take its place; a

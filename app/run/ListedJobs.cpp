@@ -15,8 +15,6 @@ struct KeptJob {
     uint32_t textOffset;
 };
 
-// The text of one path: a byte that says whether the run's folder begins it (1) or
-// not (0), then the rest of the path and its zero byte.
 // How much of `path` the folder takes: all of the folder where it begins the path.
 size_t folderPart(const std::string& path, const std::string& folder)
 {
@@ -28,6 +26,9 @@ size_t keptLength(const std::string& path, const std::string& folder)
     return 1 + path.size() - folderPart(path, folder) + 1;
 }
 
+// Keeps the text of one path at `text`: a byte that says whether the run's folder
+// begins it (1) or not (0), then the rest of the path and its zero byte. Returns
+// where the next text goes.
 char* keepPath(char* text, const std::string& path, const std::string& folder)
 {
     const size_t from = folderPart(path, folder);

@@ -120,9 +120,10 @@ public:
     // folder: an unnamed file (Linux) whose writeback was left to the last sync, so
     // that nothing of it is on the disk.
     bool reusable() const;
-    // A second descriptor of the file, open once this output and its stream are
-    // closed, or -1. For a reusable file.
-    int reopenedDescriptor() const;
+    // The file's descriptor for the caller to keep once this output and its stream
+    // are closed: the output's own, which it then leaves open, or, where the stream
+    // still holds it, a second one; -1 where there is none. For a reusable file.
+    int releaseDescriptor();
     // Empties the file open as `descriptor` for another output to be written into,
     // from its start; false, with the descriptor closed, where it cannot be.
     static bool emptyForReuse(int descriptor);

@@ -15,10 +15,16 @@
 
 namespace {
 
-std::string baseNameOf(const BatchJob& job)
+// Where the output's base name begins in its path.
+size_t baseNameStart(const BatchJob& job)
 {
     const size_t slash = job.outputPath.find_last_of("/\\");
-    return job.outputPath.substr(slash == std::string::npos ? 0 : slash + 1);
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::string baseNameOf(const BatchJob& job)
+{
+    return job.outputPath.substr(baseNameStart(job));
 }
 
 // What the game does with the output's name: the game registers the file by its base
@@ -47,7 +53,7 @@ void OutputFindings::tell(const BatchJob& job, size_t index, ConvertedFile& file
         tellOwnChecks(job, file.checks);
         names.keep(index, file.checks.names());
     }
-    outputNameBytes += baseNameOf(job).size();
+    outputNameBytes += job.outputPath.size() - baseNameStart(job);
 }
 
 void OutputFindings::tellReplaced(const BatchJob& job, const BatchJob& earlier,

@@ -22,9 +22,10 @@ int SpareOutputFiles::take()
         output = std::move(kept.back());
         kept.pop_back();
     }
-    // The file stays open through a second descriptor while its stream closes the
-    // first; emptied only then, once nothing the stream held can reach it.
-    const int descriptor = output.file->reopenedDescriptor();
+    // The file stays open by the descriptor taken here while the output (and a stream
+    // it may still have) closes; emptied only then, once nothing the stream held can
+    // reach it.
+    const int descriptor = output.file->releaseDescriptor();
     output.stream.reset();
     output.file.reset();
     return OutputFile::emptyForReuse(descriptor) ? descriptor : -1;

@@ -111,7 +111,6 @@ private:
     std::vector<const ReportRow*> rows;
 };
 
-
 RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& runReport)
     : wxDialog(parent, wxID_ANY, _("Message"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),

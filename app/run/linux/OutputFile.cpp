@@ -380,8 +380,12 @@ bool OutputFile::reusable() const
     return !committed && temporaryPath.empty() && writebackLeft && descriptor >= 0;
 }
 
-int OutputFile::reopenedDescriptor() const
+int OutputFile::releaseDescriptor()
 {
+    if (ownsDescriptor) {
+        ownsDescriptor = false;
+        return descriptor;
+    }
     return ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
 }
 

@@ -270,7 +270,7 @@ bool OutputFile::reusable() const
     return false;
 }
 
-int OutputFile::reopenedDescriptor() const
+int OutputFile::releaseDescriptor()
 {
     return -1;
 }
