@@ -176,14 +176,45 @@ void ColModelChecks::append(const ColModelChecks& later)
         finding.cutNames += more.cutNames;
     }
     // A name repeats when any earlier model of the whole file has it.
-    for (const std::string& name : later.modelNames) {
-        modelNames.push_back(name);
-        if (!seenNames.insert(lowerCase(name)).second) {
+    for (const std::string& name : later.names()) {
+        if (seenBefore(name)) {
             Finding& repeated = findings[repeatedName];
             if (repeated.count++ == 0)
                 repeated.firstModel = name;
         }
     }
+}
+
+std::vector<std::string> ColModelChecks::names() const
+{
+    std::vector<std::string> list;
+    list.reserve(modelCount);
+    for (const char* name = modelNames.c_str(); list.size() < modelCount;
+         name += list.back().size() + 1)
+        list.emplace_back(name);
+    return list;
+}
+
+void ColModelChecks::forgetSeenNames()
+{
+    std::unordered_set<std::string>().swap(seenNames);
+    seenNamesForgotten = true;
+}
+
+void ColModelChecks::recallSeenNames()
+{
+    seenNamesForgotten = false;
+    for (const std::string& name : names())
+        seenNames.insert(lowerCase(name));
+}
+
+bool ColModelChecks::seenBefore(const std::string& name)
+{
+    if (seenNamesForgotten)
+        recallSeenNames();
+    modelNames.append(name.c_str(), name.size() + 1);
+    ++modelCount;
+    return !seenNames.insert(lowerCase(name)).second;
 }
 
 void ColModelChecks::checkName(const ColModel& model)
@@ -194,8 +225,7 @@ void ColModelChecks::checkName(const ColModel& model)
         if (nameLength > storedNameLength)
             ++findings[longName].cutNames;
     }
-    modelNames.push_back(model.name.c_str());
-    if (!seenNames.insert(lowerCase(modelNames.back())).second)
+    if (seenBefore(model.name.c_str()))
         found(repeatedName, model);
 }
 

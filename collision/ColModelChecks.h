@@ -84,7 +84,16 @@ public:
     static CheckNotice interiorSlotNotice(const std::string& baseName);
 
     // The names of the models checked, in order, for the names of a run.
-    const std::vector<std::string>& names() const { return modelNames; }
+    std::vector<std::string> names() const;
+    // The same as one text, each name followed by a zero byte (a model's name holds
+    // none of its own), and their number.
+    const std::string& nameText() const { return modelNames; }
+    size_t nameCount() const { return modelCount; }
+    // Every model of the file is checked: the lower-cased names kept for the
+    // repeated-name check go now, on the thread that made them, rather than with the
+    // findings on the thread that tells them. A later check or append takes them
+    // again from the names.
+    void forgetSeenNames();
     // Names are matched ignoring the letter case of A to Z, as the game does.
     static std::string lowerCase(const std::string& name);
 
@@ -110,7 +119,13 @@ private:
     void checkFaceGroups(const ColModel& model);
     // Whether every vertex of the reach lies within `radius` of the model's origin.
     static bool withinOrigin(const ColModelScan::Reach& reach, float radius);
+    // The names seen before, taken again where forgetSeenNames let them go.
+    void recallSeenNames();
+    // Whether `name` repeats one seen before; it counts as seen from then on.
+    bool seenBefore(const std::string& name);
     Finding findings[kindCount];
-    std::vector<std::string> modelNames;
+    std::string modelNames; // each followed by a zero byte
+    size_t modelCount = 0;
     std::unordered_set<std::string> seenNames; // lower-cased
+    bool seenNamesForgotten = false;
 };

@@ -189,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ColModelChecksTest, ::testing::ValuesIn(cases),
 // The checks of one file written as the entries of several sources, put together
 // with append, find what checking every model in one go finds: wherever the models
 // are split, for every kind of finding (names repeated across the split among them).
+// The names seen, let go once a source is done (as the batch run does), are taken
+// again for the models checked or appended after.
 TEST(ColModelChecksTest, AppendedChecksFindWhatOneFileFinds)
 {
     std::vector<std::unique_ptr<ColModel>> models;
@@ -208,8 +210,12 @@ TEST(ColModelChecksTest, AppendedChecksFindWhatOneFileFinds)
     for (size_t split = 0; split <= models.size(); split += 3) {
         SCOPED_TRACE(split);
         ColModelChecks first, second;
-        for (size_t i = 0; i < models.size(); ++i)
+        for (size_t i = 0; i < models.size(); ++i) {
             (i < split ? first : second).check(*models[i]);
+            if (i == split / 2)
+                first.forgetSeenNames();
+        }
+        second.forgetSeenNames();
         first.append(second);
         EXPECT_EQ(first.notices(), whole.notices());
         EXPECT_EQ(first.names(), whole.names());

@@ -271,6 +271,10 @@ void BatchRun::convertListed(Run& run, unsigned workers)
             convertFrom(run, from, alone);
         }
     }
+    // Every output is named: they go to the disk while the findings over all of them
+    // are made and told.
+    if (summary.files > 0)
+        run.outputSync->startLastSync();
     // Which files the outputs may replace is settled: that memory goes before the
     // findings over all the outputs take theirs.
     run.rules = ReplacementRules();

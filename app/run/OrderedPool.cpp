@@ -166,8 +166,11 @@ private:
 void OrderedPool::runOnWorkers(size_t count, const Slots& slots)
 {
     const size_t width = window();
-    // Half the workers: enough to keep the window full, a wake-up per several jobs.
-    const size_t batch = std::max<size_t>(1, workers / 2);
+    // As many jobs as there are workers wait to start before the calling thread wakes
+    // one: the window stays full, and on small files the calling thread, the one
+    // that names every output, makes a wake-up every few jobs at most (at half the
+    // workers the wake-ups took 6 % of its time).
+    const size_t batch = std::max<size_t>(1, workers);
     Schedule schedule(count, width);
     const unsigned threadCount = unsigned(std::min<size_t>(workers, count));
     Workers pool(schedule, threadCount, slots.work, slots.discard);

@@ -51,7 +51,7 @@ void OutputFindings::tell(const BatchJob& job, size_t index, ConvertedFile& file
         mergedChecks[index] = std::make_unique<ColModelChecks>(std::move(file.checks));
     } else {
         tellOwnChecks(job, file.checks);
-        names.keep(index, file.checks.names());
+        names.keep(index, file.checks.nameText(), file.checks.nameCount());
     }
     outputNameBytes += job.outputPath.size() - baseNameStart(job);
 }
@@ -87,7 +87,7 @@ void OutputFindings::tellAtEnd(ListedJobs& jobs)
     ColNameTable table;
     size_t nameCount = names.nameCount();
     for (const auto& kept : mergedChecks)
-        nameCount += kept.second->names().size();
+        nameCount += kept.second->nameCount();
     table.reserve(nameCount, names.outputCount() + mergedChecks.size(), outputNameBytes);
     // Every output lies directly in the output folder: its base name tells it apart
     // (short names cost the table no memory of their own).

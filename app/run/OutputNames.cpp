@@ -5,31 +5,24 @@
 #include <limits>
 #include <new>
 
-void OutputNames::keep(size_t job, const std::vector<std::string>& names)
+void OutputNames::keep(size_t job, const std::string& text, size_t count)
 {
-    size_t bytes = 0;
-    for (const std::string& name : names)
-        bytes += name.size() + 1;
-    if (bytes > std::numeric_limits<uint32_t>::max() || job >= forgotten)
+    const size_t bytes = text.size();
+    if (bytes > std::numeric_limits<uint32_t>::max() || count > bytes || job >= forgotten)
         throw std::bad_alloc();
-    Output output{uint32_t(job), 0, 0, uint32_t(names.size())};
-    if (!names.empty()) {
+    Output output{uint32_t(job), 0, 0, uint32_t(count)};
+    if (count > 0) {
         if (blocks.empty() || bytes > blockSize - used) {
             blocks.push_back(std::make_unique<char[]>(std::max(bytes, blockSize)));
             used = 0;
         }
         output.block = uint32_t(blocks.size() - 1);
         output.offset = uint32_t(used);
-        char* text = blocks.back().get() + used;
-        for (const std::string& name : names) {
-            // A model's name is zero-terminated text: it holds no zero byte of its own.
-            std::memcpy(text, name.c_str(), name.size() + 1);
-            text += name.size() + 1;
-        }
+        std::memcpy(blocks.back().get() + used, text.data(), bytes);
         used += bytes;
     }
     outputs.push_back(output);
-    liveNames += names.size();
+    liveNames += count;
     ++liveOutputs;
 }
 

@@ -14,8 +14,9 @@
 // those of one source file).
 class OutputNames {
 public:
-    // The names of the output of job `job`, committed after every output kept so far.
-    void keep(size_t job, const std::vector<std::string>& names);
+    // The `count` names of the output of job `job`, committed after every output kept
+    // so far: `text` holds them one after another, each followed by a zero byte.
+    void keep(size_t job, const std::string& text, size_t count);
     // The output of job `job` is no longer in the output folder.
     void forget(size_t job);
     // The names of every output kept and not forgotten.

@@ -19,6 +19,8 @@ OutputSync::OutputSync(const std::string& outputFolder, Sync syncFileSystem)
 OutputSync::~OutputSync()
 {
     endThread();
+    if (lastSyncer.joinable())
+        lastSyncer.join();
 }
 
 void OutputSync::leftToSync()
@@ -78,10 +80,25 @@ void OutputSync::endThread()
         syncer.join();
 }
 
+void OutputSync::startLastSync()
+{
+    endThread();
+    try {
+        lastSyncer = std::thread([this] { lastSyncError = sync(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: finish syncs on the caller.
+    }
+}
+
 void OutputSync::finish()
 {
     endThread();
-    record(sync());
+    if (lastSyncer.joinable()) {
+        lastSyncer.join();
+        record(lastSyncError);
+    } else {
+        record(sync());
+    }
     if (failure != 0)
         RunMessages::throwOutputsNotOnDisk(folder.c_str(),
                        std::strerror(failure));

@@ -40,9 +40,14 @@ public:
     // An output was named that no writeback was started for: a sync soon writes it.
     // Any thread.
     void leftToSync();
-    // Ends the thread, then syncs. Throws RsString "failed to write the outputs in %s
-    // to the disk: REASON" where this sync failed, or one of the thread's did (the
-    // system tells a failed writeback to one sync only).
+    // Every output of the run is named: the last sync starts beside the caller, who
+    // tells what is left to tell of the run meanwhile (the findings over all the
+    // outputs); `finish` waits for it. Where no thread can start, `finish` syncs.
+    void startLastSync();
+    // Ends the thread, then syncs (or waits for the last sync started). Throws
+    // RsString "failed to write the outputs in %s to the disk: REASON" where this
+    // sync failed, or one of the thread's did (the system tells a failed writeback to
+    // one sync only).
     void finish();
 
     // How the system writes the file system of `folder` to the disk (on Windows,
@@ -64,4 +69,6 @@ private:
     bool startFailed = false;
     int failure = 0; // the first error of the thread's syncs
     std::thread syncer;
+    std::thread lastSyncer; // the last sync, started by startLastSync
+    int lastSyncError = 0;  // its outcome, read once it is joined
 };

@@ -122,6 +122,9 @@ ConvertedFile SourceConversion::convert(const BatchJob& job, bool lastListed,
             if (result.outputFile->keepWithoutStream())
                 result.stream.reset();
         }
+        // The file's own checks are done: what only they needed goes here, not on
+        // the thread that tells them.
+        result.checks.forgetSeenNames();
         result.writtenId = result.outputFile->id();
         result.clamped = writer.clampedComponents();
         result.changed = reader.counts;

@@ -30,12 +30,15 @@ TEST(OutputNamesTest, NamesComeBackAcrossBlocksWithoutTheForgotten)
     size_t nameCount = 0;
     for (size_t job = 0; job < 3000; ++job) {
         std::vector<std::string> modelNames;
+        std::string text;
         // Every tenth output has no models; output 1500 has 1.5 MiB of names.
         const size_t count = job % 10 == 0 ? 0 : job == 1500 ? 30000 : job % 7 + 1;
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = 0; i < count; ++i) {
             modelNames.push_back("m" + std::to_string(job) + "_" + std::to_string(i) +
                                  std::string(job == 1500 ? 40 : i % 30, 'x'));
-        names.keep(job * 2, modelNames);
+            text.append(modelNames.back().c_str(), modelNames.back().size() + 1);
+        }
+        names.keep(job * 2, text, count);
         if (job % 3 == 1) {
             names.forget(job * 2);
         } else {

@@ -96,6 +96,29 @@ TEST(OutputSyncTest, NothingLeftToSyncIsSyncedOnceAtTheEnd)
     EXPECT_FALSE(syncs.offTheCaller);
 }
 
+// The last sync goes beside the caller once started, and finish waits for it: it
+// neither returns before that sync ends nor syncs again.
+TEST(OutputSyncTest, TheLastSyncStartedBesideTheCallerIsWaitedFor)
+{
+    CountedSyncs syncs;
+    syncs.held = true;
+    OutputSync outputs("/out", syncs.sync());
+    outputs.startLastSync();
+    ASSERT_TRUE(syncs.waitFor(1));
+    EXPECT_TRUE(syncs.offTheCaller);
+    std::atomic<bool> finished{false};
+    std::thread finishing([&] {
+        outputs.finish();
+        finished = true;
+    });
+    std::this_thread::sleep_for(2 * OutputSync::interval);
+    EXPECT_FALSE(finished);
+    syncs.letGo();
+    finishing.join();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(syncs.count.load(), 1);
+}
+
 // The system tells a failed writeback to one sync only: a failure met beside the run
 // is the run's failure even when the last sync succeeds.
 TEST(OutputSyncTest, EveryFailedSyncIsToldAtTheEnd)
@@ -103,13 +126,16 @@ TEST(OutputSyncTest, EveryFailedSyncIsToldAtTheEnd)
     struct Case {
         const char* what;
         bool leftToSync;
+        bool lastStarted; // by startLastSync
         int failing;
         int error;
     };
     const Case cases[] = {
-        {"the sync beside the run", true, 1, EIO},
-        {"the last sync, after one beside the run", true, 2, ENOSPC},
-        {"the only sync", false, 1, EIO},
+        {"the sync beside the run", true, false, 1, EIO},
+        {"the last sync, after one beside the run", true, false, 2, ENOSPC},
+        {"the only sync", false, false, 1, EIO},
+        {"the last sync started beside the caller", false, true, 1, EIO},
+        {"the sync beside the run, then the last started", true, true, 1, ENOSPC},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,6 +147,8 @@ TEST(OutputSyncTest, EveryFailedSyncIsToldAtTheEnd)
             outputs.leftToSync();
             ASSERT_TRUE(syncs.waitFor(1));
         }
+        if (c.lastStarted)
+            outputs.startLastSync();
         EXPECT_THROWS_MESSAGE(outputs.finish(), failureText(c.error));
     }
 }
