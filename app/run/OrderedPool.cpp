@@ -166,11 +166,13 @@ private:
 void OrderedPool::runOnWorkers(size_t count, const Slots& slots)
 {
     const size_t width = window();
-    // As many jobs as there are workers wait to start before the calling thread wakes
-    // one: the window stays full, and on small files the calling thread, the one
-    // that names every output, makes a wake-up every few jobs at most (at half the
-    // workers the wake-ups took 6 % of its time).
-    const size_t batch = std::max<size_t>(1, workers);
+    // Half the workers, rounded up: enough to keep the window full, a wake-up per
+    // several jobs. Fewer jobs between wake-ups cost the calling thread, the one that
+    // names every output, time on small files (at 3 of 7 workers the wake-ups took 6 %
+    // of it, and the small tree 8 % longer than at 4); more leave workers idle where
+    // the calling thread goes fast (at 7, outputs held for a later source of their
+    // name took a quarter longer).
+    const size_t batch = std::max<size_t>(1, (workers + 1) / 2);
     Schedule schedule(count, width);
     const unsigned threadCount = unsigned(std::min<size_t>(workers, count));
     Workers pool(schedule, threadCount, slots.work, slots.discard);
