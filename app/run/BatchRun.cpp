@@ -7,6 +7,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <wx/translation.h>
 
@@ -565,8 +566,7 @@ bool BatchRun::nameHeld(Run& run)
 {
     if (!run.held.file)
         return true;
-    Run::HeldOutput held = std::move(run.held);
-    run.held = Run::HeldOutput();
+    Run::HeldOutput held = std::exchange(run.held, Run::HeldOutput());
     const BatchJob job = run.jobs.at(held.index);
     wxString failure;
     try {

@@ -130,6 +130,9 @@ public:
 
 private:
     void open(Kind kind);
+    // The stream for binary writing over the unnamed file open as `descriptor`;
+    // closes it and throws where there is none.
+    void openStream();
     // `name` as the temporary's, with its whole path.
     void nameTemporary(const std::string& name);
     // The folder the entries are in, for the system calls.

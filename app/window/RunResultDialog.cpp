@@ -263,12 +263,6 @@ RunResultDialog::RunResultDialog(wxWindow* parent, const RunReport& runReport)
     ok->SetFocus();
 }
 
-void RunResultDialog::fillTable()
-{
-    // The rows of the choice, in the order of the table's sorting column, if any.
-    rowsModel->SetRows(ShownRows());
-}
-
 void RunResultDialog::ShowRows(int index)
 {
     if (!table || index < 0 || size_t(index) >= filters.size())
@@ -276,7 +270,8 @@ void RunResultDialog::ShowRows(int index)
     filter = index;
     if (rowChoice->GetSelection() != index)
         rowChoice->SetSelection(index);
-    fillTable();
+    // The rows of the choice, in the order of the table's sorting column, if any.
+    rowsModel->SetRows(ShownRows());
     choose(rowsModel->Rows().empty() ? nullptr : rowsModel->Rows().front());
     OnRowChosen();
 }

@@ -66,7 +66,6 @@ public:
 
 private:
     class ShownRowsModel;
-    void fillTable();
     // Chooses `row` in the table where it is shown; none where it is not.
     void choose(const ReportRow* row);
     void OnRowChosen();

@@ -134,12 +134,7 @@ OutputFile::OutputFile(const OutputFolder& folder, const std::string& name,
         return;
     }
     descriptor = spare;
-    file = ::fdopen(descriptor, "wb");
-    if (!file) {
-        int error = errno;
-        ::close(descriptor);
-        throwOpenFailure(finalPath.c_str(), true, true, error);
-    }
+    openStream();
 }
 
 OutputFile::OutputFile(const std::string& path, Kind kind) : finalPath(path), finalEntry(path)
@@ -159,6 +154,11 @@ void OutputFile::open(Kind kind)
         openTemporary();
         return;
     }
+    openStream();
+}
+
+void OutputFile::openStream()
+{
     file = ::fdopen(descriptor, "wb");
     if (!file) {
         int error = errno;
